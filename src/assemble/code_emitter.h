@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <bitset>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "driver/run_state.h"
+
+namespace tarvik {
+
+class Diagnostics;
+class ObjectWriter;
+
+/// The location counter, the map of addresses already covered, and the emitters that send
+/// bytes to the object writer and keep the current line's bytes for the listing.
+class CodeEmitter {
+ public:
+  static constexpr std::size_t line_bytes_capacity = 1024;
+
+  CodeEmitter(RunState& state, Diagnostics& diag, ObjectWriter& writer)
+      : state_(state), diag_(diag), writer_(writer) {}
+
+  /// Address of the first byte of the statement being assembled.
+  std::int32_t location_counter = 0x2000;
+
+  /// Moves the counter by a line's byte count: marks and checks overlap in the second pass,
+  /// then enforces the 16-bit limit in both passes.
+  void advance_location(std::int32_t count);
+  /// Sends the low 8 bits of `value` to the object writer and records it for the listing.
+  void put_code_byte(std::int32_t value);
+  /// Bits 15..8, then bits 7..0.
+  void put_code_word(std::int32_t value);
+  void put_code_string(std::string_view text);
+  /// Tells the object writer where the next byte belongs (start of pass 2, .org, .skip).
+  void output_set_address(std::int32_t address);
+
+  std::span<const std::uint8_t> line_bytes() const { return {line_bytes_.data(), line_bytes_count_}; }
+  void clear_line_bytes() { line_bytes_count_ = 0; }
+
+ private:
+  RunState& state_;
+  Diagnostics& diag_;
+  ObjectWriter& writer_;
+  std::bitset<65536> used_map_;
+  std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
+  std::size_t line_bytes_count_ = 0;
+};
+
+}  // namespace tarvik

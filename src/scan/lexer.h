@@ -1,0 +1,52 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "driver/run_state.h"
+#include "scan/token.h"
+
+namespace tarvik {
+
+class Diagnostics;
+class SymbolTable;
+
+/// Turns the source text into tokens, one per next_token() call. Advances line_number and
+/// captures the current line's first 100 characters for the listing.
+class Lexer {
+ public:
+  static constexpr std::size_t capture_limit = 100;
+  static constexpr std::size_t text_limit = 119;
+
+  Lexer(std::string_view source, RunState& state, Diagnostics& diag, SymbolTable& symbols);
+
+  /// Starts again at the first character of the source, as between the two passes.
+  void rewind();
+  /// Returns the kind of the next token and leaves its value in token_value().
+  int next_token();
+  const SemanticValue& token_value() const { return token_value_; }
+  /// The characters captured so far on the current line (after a newline token: that line).
+  std::string_view source_line() const;
+
+  /// Next character 0..255, or -1 at the end of the input; recorded in the capture.
+  int read_char();
+  /// Pushes `c` back so that read_char returns it again; shortens the capture by one.
+  void unread_char(int c);
+
+ private:
+  // Implementation state is private to lexer.cpp's author; see lexer.cpp.
+  std::string_view source_;
+  std::size_t position_ = 0;
+  RunState& state_;
+  Diagnostics& diag_;
+  SymbolTable& symbols_;
+  SemanticValue token_value_;
+  std::array<char, capture_limit + 1> line_{};
+  std::size_t line_length_ = 0;
+  bool newline_pending_ = false;
+  std::string string_text_;
+};
+
+}  // namespace tarvik

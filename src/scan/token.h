@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace tarvik {
+
+struct SymbolEntry;
+struct KeywordEntry;
+
+/// Token kinds. A character that begins no longer token is its own kind (0 to 255); the end of
+/// the input is negative. The numbering is fixed: the keyword table is built on it.
+enum TokenKind : int {
+  TK_END_OF_INPUT = -1,
+  TK_STRING = 257,
+  TK_ORG, TK_BYTE, TK_WORD, TK_SKIP, TK_EQU, TK_FLAG, TK_END,
+  TK_ACALL, TK_ADD, TK_ADDC, TK_AJMP, TK_ANL, TK_CJNE, TK_CLR, TK_CPL, TK_DA, TK_DEC, TK_DIV,
+  TK_DJNZ, TK_INC, TK_JB, TK_JBC, TK_JC, TK_JMP, TK_JNB, TK_JNC, TK_JNZ, TK_JZ, TK_LCALL,
+  TK_LJMP, TK_MOV, TK_MOVC, TK_MOVX, TK_NOP, TK_MUL, TK_ORL, TK_POP, TK_PUSH, TK_RET, TK_RETI,
+  TK_RL, TK_RLC, TK_RR, TK_RRC, TK_SETB, TK_SJMP, TK_SUBB, TK_SWAP, TK_XCH, TK_XCHD, TK_XRL,
+  TK_AB, TK_A, TK_C, TK_PC, TK_DPTR,
+  TK_BITSEL,
+  TK_R0, TK_R1, TK_R2, TK_R3, TK_R4, TK_R5, TK_R6, TK_R7,
+  TK_NUMBER,
+  TK_IDENT,
+};
+static_assert(TK_DPTR == 313 && TK_BITSEL == 314 && TK_R7 == 322 && TK_IDENT == 324);
+
+/// An instruction's operands as encoding needs them: the form, the bits OR-ed into the opcode
+/// and the operand bytes in emission order.
+struct OperandMode {
+  std::uint8_t opcode_index = 0;
+  std::uint8_t operand_count = 0;
+  std::uint8_t opcode_bits = 0;
+  std::uint8_t operand1 = 0;
+  std::uint8_t operand2 = 0;
+};
+
+/// The value that comes with a token, and that the parser keeps beside each grammar symbol.
+/// Which member is meaningful is fixed by the token kind or grammar symbol.
+struct SemanticValue {
+  std::int32_t number = 0;
+  bool defined = false;
+  SymbolEntry* symbol = nullptr;
+  const KeywordEntry* keyword = nullptr;
+  /// A newline's source line, or a string constant's characters in the second pass. Points
+  /// into the lexer and stays valid until the next token is read.
+  std::string_view text;
+  OperandMode mode;
+};
+
+}  // namespace tarvik

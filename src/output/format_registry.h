@@ -31,7 +31,7 @@ extern const std::array<OutputFormat, 7> output_formats;
 /// an unknown name writes the "warning: no format" line to `err` and selects row 0.
 std::size_t select_output_format(const std::optional<std::string>& format_name, TextSink& err);
 
-/// Writes "\tfmt is one of: hex, tdr, ..." and ".\n" to `err`.
+/// Writes "\tfmt is one of:" and the names "hex, tdr, ...", then ".\n", to `err`.
 void print_format_names(TextSink& err);
 
 /// Reads the -A text as a decimal integer: leading white space, an optional sign, digits up to

@@ -1,1 +1,54 @@
-// placeholder
+#include "output/hex_writer.h"
+
+#include "output/text_sink.h"
+
+namespace tarvik {
+
+void HexWriter::open(TextSink& sink, std::string_view, const std::optional<std::string>&) {
+  object_stream = &sink;
+  record_count = 0;
+  record_address = 0;
+}
+
+void HexWriter::set_address(std::int32_t address) {
+  if (object_stream == nullptr) return;
+  if (record_count > 0) hex_flush_record();
+  record_address = static_cast<std::uint32_t>(address);
+}
+
+void HexWriter::put_byte(std::int32_t value) {
+  if (object_stream == nullptr) return;
+  record_buffer[static_cast<std::size_t>(record_count++)] = static_cast<std::uint8_t>(value);
+  if (record_count == 16) hex_flush_record();
+}
+
+void HexWriter::close() {
+  if (object_stream == nullptr) return;
+  if (record_count > 0) hex_flush_record();
+  object_stream->write(":00000001FF\n");
+  // Detach, so that nothing more reaches a sink whose owner is about to close it.
+  object_stream = nullptr;
+}
+
+void HexWriter::hex_flush_record() {
+  TextSink& out = *object_stream;
+  const auto count = static_cast<std::uint32_t>(record_count);
+  out.put(':');
+  out.put_hex(count, 2, true);
+  // The address field shows the whole value, as "%04X" would; the checksum takes only its
+  // low 16 bits, which is all an Intel HEX data record can carry.
+  out.put_hex(record_address, 4, true);
+  out.write("00");
+  std::uint32_t sum = count + ((record_address >> 8) & 0xFFu) + (record_address & 0xFFu);
+  for (int i = 0; i < record_count; ++i) {
+    const std::uint8_t data = record_buffer[static_cast<std::size_t>(i)];
+    out.put_hex(data, 2, true);
+    sum += data;
+  }
+  out.put_hex((0u - sum) & 0xFFu, 2, true);
+  out.put('\n');
+  record_address += count;
+  record_count = 0;
+}
+
+}  // namespace tarvik

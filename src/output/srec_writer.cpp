@@ -1,1 +1,91 @@
-// placeholder
+#include "output/srec_writer.h"
+
+#include "output/format_registry.h"
+#include "output/text_sink.h"
+
+namespace tarvik {
+
+namespace {
+
+/// How one variant lays out its data records and ends its file.
+struct SrecLayout {
+  char data_type;     ///< The digit after 'S' in a data record.
+  int address_bytes;  ///< Width of the address field in bytes.
+  std::string_view terminator;
+};
+
+constexpr SrecLayout srec_layouts[] = {
+    {'1', 2, "S9030000FC\n"},
+    {'2', 3, "S804000000FB\n"},
+    {'3', 4, "S70500000000FA\n"},
+};
+
+/// srec3 and srec4 have their own layout; every other variant is laid out as srec2.
+const SrecLayout& layout_of(char variant) {
+  if (variant == '3') return srec_layouts[1];
+  if (variant == '4') return srec_layouts[2];
+  return srec_layouts[0];
+}
+
+}  // namespace
+
+void SrecWriter::open(TextSink& sink, std::string_view format_name,
+                      const std::optional<std::string>& argument) {
+  object_stream = &sink;
+  srec_variant = format_name.size() >= 5 ? format_name[4] : '2';
+  address_offset = argument ? static_cast<std::uint32_t>(parse_format_argument(*argument)) : 0u;
+  record_count = 0;
+  record_address = 0;
+  sink.write("S0030000FC\n");
+}
+
+void SrecWriter::set_address(std::int32_t address) {
+  if (object_stream == nullptr) return;
+  if (record_count > 0) srec_flush_record();
+  record_address = static_cast<std::uint32_t>(address) + address_offset;
+}
+
+void SrecWriter::put_byte(std::int32_t value) {
+  if (object_stream == nullptr) return;
+  record_buffer[static_cast<std::size_t>(record_count++)] = static_cast<std::uint8_t>(value);
+  if (record_count == 32) {
+    srec_flush_record();
+    record_address += 32u;
+  }
+}
+
+void SrecWriter::close() {
+  if (object_stream == nullptr) return;
+  if (record_count != 0) srec_flush_record();
+  object_stream->write(layout_of(srec_variant).terminator);
+  // Detach, so that nothing more reaches a sink whose owner is about to close it.
+  object_stream = nullptr;
+}
+
+void SrecWriter::srec_flush_record() {
+  TextSink& out = *object_stream;
+  const SrecLayout& layout = layout_of(srec_variant);
+  // The byte count covers the address, the data and the checksum.
+  const auto byte_count = static_cast<std::uint32_t>(record_count + layout.address_bytes + 1);
+  out.put('S');
+  out.put(layout.data_type);
+  out.put_hex(byte_count, 2, true);
+  std::uint32_t sum = byte_count;
+  // The address field holds only as many bytes as the variant has: a larger sum of address and
+  // offset is cut to them, in the field and in the checksum alike.
+  for (int i = layout.address_bytes - 1; i >= 0; --i) {
+    const std::uint32_t address_byte = (record_address >> (8 * i)) & 0xFFu;
+    out.put_hex(address_byte, 2, true);
+    sum += address_byte;
+  }
+  for (int i = 0; i < record_count; ++i) {
+    const std::uint8_t data = record_buffer[static_cast<std::size_t>(i)];
+    out.put_hex(data, 2, true);
+    sum += data;
+  }
+  out.put_hex(~sum & 0xFFu, 2, true);
+  out.put('\n');
+  record_count = 0;
+}
+
+}  // namespace tarvik

@@ -6,7 +6,9 @@ namespace {
 constexpr std::size_t flush_threshold = 1 << 16;
 }
 
-TextSink::~TextSink() { close(); }
+TextSink::~TextSink() {
+  close();
+}
 
 void TextSink::write(std::string_view text) {
   buffer_.append(text);

@@ -36,17 +36,33 @@ class Lexer {
   void unread_char(int c);
 
  private:
-  // Implementation state is private to lexer.cpp's author; see lexer.cpp.
+  int scan_name(int first);
+  int scan_number(int first);
+  int scan_char_constant();
+  int scan_string();
+  int finish_line();
+  int end_of_input();
+  SymbolEntry& intern(std::string_view name);
+  [[noreturn]] void invalid_escape(int c);
+
   std::string_view source_;
   std::size_t position_ = 0;
   RunState& state_;
   Diagnostics& diag_;
   SymbolTable& symbols_;
   SemanticValue token_value_;
+  /// The current line's first 100 characters; after a newline token, that line's text.
   std::array<char, capture_limit + 1> line_{};
+  /// Characters read on the current line, those past the capture included, so that pushing
+  /// back a character that was never recorded leaves the capture as it is.
   std::size_t line_length_ = 0;
+  /// Length of the text a newline token handed over; source_line() shows it until the next
+  /// read_char() starts the next line.
+  std::size_t finished_length_ = 0;
+  bool line_finished_ = false;
   bool newline_pending_ = false;
-  std::string string_text_;
+  /// Working text of a name, number or string; a string token's text points into it.
+  std::array<char, text_limit + 1> text_{};
 };
 
 }  // namespace tarvik

@@ -1,0 +1,85 @@
+#include "scan/keyword_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "scan/symbol_table.h"
+#include "scan/token.h"
+
+namespace tarvik {
+namespace {
+
+TEST(KeywordTable, IsStrictlyAscendingSoTheSearchCanFindEveryWord) {
+  for (std::size_t i = 1; i < keyword_table.size(); ++i) {
+    SCOPED_TRACE(std::string(keyword_table[i].name));
+    EXPECT_LT(compare_nocase(keyword_table[i - 1].name, keyword_table[i].name), 0);
+  }
+}
+
+TEST(KeywordTable, MnemonicsAloneHaveOpcodeLists) {
+  int mnemonics = 0;
+  for (const KeywordEntry& entry : keyword_table) {
+    const bool mnemonic = entry.token >= TK_ACALL && entry.token <= TK_XRL;
+    SCOPED_TRACE(std::string(entry.name));
+    EXPECT_EQ(entry.opcode_count > 0, mnemonic);
+    mnemonics += mnemonic;
+  }
+  EXPECT_EQ(mnemonics, 44);
+  const KeywordEntry* mov = find_keyword("mov");
+  ASSERT_NE(mov, nullptr);
+  ASSERT_EQ(mov->opcode_count, 18);
+  EXPECT_EQ(mov->opcodes[0], 0xE8);
+  EXPECT_EQ(mov->opcodes[15], 0x90);
+  EXPECT_EQ(mov->opcodes[17], 0x92);
+  const KeywordEntry* nop = find_keyword("nop");
+  ASSERT_NE(nop, nullptr);
+  EXPECT_EQ(nop->token, TK_NOP);
+  ASSERT_EQ(nop->opcode_count, 1);
+  EXPECT_EQ(nop->opcodes[0], 0x00);
+}
+
+TEST(FindKeyword, FindsEveryEntryInAnyCase) {
+  for (const KeywordEntry& entry : keyword_table) {
+    std::string upper(entry.name);
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    SCOPED_TRACE(upper);
+    EXPECT_EQ(find_keyword(entry.name), &entry);
+    EXPECT_EQ(find_keyword(upper), &entry);
+  }
+}
+
+TEST(FindKeyword, ReturnsTheEntryOfTheWord) {
+  struct Row {
+    const char* word;
+    int token;
+    std::size_t index;
+  };
+  const Row rows[] = {
+      {"a", TK_A, 0},        {"xrl", TK_XRL, 65},   {"ljmp", TK_LJMP, 32},  // first, last, middle
+      {"Mov", TK_MOV, 33},   {"R7", TK_R7, 50},     {"r0", TK_R0, 43},
+      {"DB", TK_BYTE, 13},   {"byte", TK_BYTE, 7},  {"dw", TK_WORD, 18},
+      {"WORD", TK_WORD, 62}, {"Reti", TK_RETI, 52}, {"dptr", TK_DPTR, 17},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.word);
+    const KeywordEntry* entry = find_keyword(row.word);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->token, row.token);
+    EXPECT_EQ(entry, &keyword_table[row.index]);
+  }
+}
+
+TEST(FindKeyword, WordsThatAreNotReservedAreNotFound) {
+  // Prefixes and extensions of keywords, register-like names, and words that sort before the
+  // first or after the last entry.
+  const char* const words[] = {"movcx", "r01", "adds", "r8", "acc", "cy", "b",  "mo",
+                               "zz",    "_x",  "xrls", "",   "0",   "@",  "a_", "xrl0"};
+  for (const char* word : words) {
+    SCOPED_TRACE(word);
+    EXPECT_EQ(find_keyword(word), nullptr);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik

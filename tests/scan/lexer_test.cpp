@@ -1,0 +1,452 @@
+#include "scan/lexer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "output/text_sink.h"
+#include "scan/keyword_table.h"
+#include "scan/symbol_table.h"
+
+namespace tarvik {
+namespace {
+
+using namespace std::string_literals;
+
+// One run's worth of scanning state around a lexer over `source`.
+struct Scanner {
+  explicit Scanner(std::string text, int pass = 0) : source(std::move(text)) {
+    state.current_pass = pass;
+    symbols.load_predefined_symbols();
+  }
+
+  // Token kinds up to and including the end of input.
+  std::vector<int> kinds() {
+    std::vector<int> result;
+    for (int guard = 0; guard < 10000; ++guard) {
+      result.push_back(lexer.next_token());
+      if (result.back() < 0) break;
+    }
+    return result;
+  }
+
+  // The diagnostic written when scanning the whole source ends the run.
+  std::string fatal() {
+    try {
+      kinds();
+    } catch (const FatalError&) {
+      return err.text();
+    }
+    return "(no fatal diagnostic; stderr: " + err.text() + ")";
+  }
+
+  std::string source;
+  RunState state;
+  TextSink err;
+  Diagnostics diag{state, err};
+  SymbolTable symbols;
+  Lexer lexer{source, state, diag, symbols};
+};
+
+TEST(LexerNumbers, EveryBaseAndItsPrefixesAndSuffixes) {
+  struct Row {
+    const char* text;
+    std::int32_t value;
+  };
+  const Row rows[] = {
+      {"123", 123},
+      {"123d", 123},
+      {"123D", 123},
+      {"0", 0},
+      {"00", 0},
+      {"017", 15},
+      {"17o", 15},
+      {"17O", 15},
+      {"017d", 17},
+      {"0x1F", 31},
+      {"0X1f", 31},
+      {"1Fh", 31},
+      {"01fH", 31},
+      {"0x1Fh", 31},
+      {"0FFh", 255},
+      {"0x1b", 27},
+      {"0x12d", 301},
+      {"101b", 5},
+      {"0b101", 5},
+      {"0B101b", 5},
+      {"0x", 0},
+      {"0b", 0},
+      {"0B0h", 0},
+      {"0B1h", 1},
+      {"0h", 0},
+      {"0x7fffffff", 0x7fffffff},
+      // 32-bit wrapping: only the low 32 bits of a value that outgrows them are kept.
+      {"0FFFFFFFFh", -1},
+      {"4294967296", 0},
+      {"4294967299", 3},
+      {"123456789ABCDEF0h", -1698898192},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Scanner s(std::string(row.text) + "\n");
+    EXPECT_EQ(s.kinds(), (std::vector<int>{TK_NUMBER, '\n', TK_END_OF_INPUT}));
+    Scanner t(row.text);
+    ASSERT_EQ(t.lexer.next_token(), TK_NUMBER);
+    EXPECT_EQ(t.lexer.token_value().number, row.value);
+  }
+}
+
+TEST(LexerNumbers, ADigitOutsideTheBaseIsFatal) {
+  struct Row {
+    const char* text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"0BAh", "line: 1, Invalid binary digit: A.\n"},
+      {"1F", "line: 1, Invalid decimal digit: F.\n"},
+      {"08", "line: 1, Invalid octal digit: 8.\n"},
+      {"09", "line: 1, Invalid octal digit: 9.\n"},
+      {"0o17", "line: 1, Invalid octal digit: o.\n"},  // there is no 0o prefix
+      {"1hh", "line: 1, Invalid hex digit: h.\n"},     // one suffix at most
+      {"12b", "line: 1, Invalid binary digit: 2.\n"},
+      {"0x1x", "line: 1, Invalid hex digit: x.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Scanner(row.text).fatal(), row.message);
+  }
+}
+
+TEST(LexerNumbers, ALongNumberIsCutAtTheWorkingTextLimit) {
+  // 125 zeros and then 17: only the first 119 characters, all zeros, are converted, and the
+  // dropped digits are consumed, not scanned again.
+  Scanner s(std::string(125, '0') + "17\n");
+  ASSERT_EQ(s.lexer.next_token(), TK_NUMBER);
+  EXPECT_EQ(s.lexer.token_value().number, 0);
+  EXPECT_EQ(s.lexer.next_token(), '\n');
+  // 118 zeros then 17: the 119 characters kept end in 1, octal.
+  Scanner t(std::string(118, '0') + "17\n");
+  ASSERT_EQ(t.lexer.next_token(), TK_NUMBER);
+  EXPECT_EQ(t.lexer.token_value().number, 1);
+}
+
+TEST(LexerTokens, KindsOfShortInputs) {
+  struct Row {
+    std::string text;
+    std::vector<int> kinds;
+  };
+  const int N = TK_NUMBER, I = TK_IDENT, E = TK_END_OF_INPUT;
+  const Row rows[] = {
+      {"", {E}},
+      {"\n", {'\n', E}},
+      {" \t\r\n", {'\n', E}},
+      {"nop\r\n", {TK_NOP, '\n', E}},
+      {"nop", {TK_NOP, E}},  // no final line feed: the end of input, no newline
+      {"x >> 2\n", {I, '>', '>', N, '\n', E}},
+      {"x > > 2\n", {I, '>', '>', N, '\n', E}},
+      {"12g", {N, I, E}},
+      {"12.5", {N, TK_BITSEL, E}},
+      {"P1.3", {I, TK_BITSEL, E}},
+      {"P1.8", {I, '.', N, E}},
+      {"20h.3", {N, TK_BITSEL, E}},
+      {".org", {'.', TK_ORG, E}},
+      {". org", {'.', TK_ORG, E}},
+      {". 3", {'.', N, E}},
+      {".", {'.', E}},
+      {"mov a,@r0", {TK_MOV, TK_A, ',', '@', TK_R0, E}},
+      {"#(1+2)*3/4%5|6&7<8!9-",
+       {'#', '(', N, '+', N, ')', '*', N, '/', N, '%', N, '|', N, '&', N, '<', N, '!', N, '-', E}},
+      {"$?[\f", {'$', '?', '[', '\f', E}},
+      {"\x80\xff", {0x80, 0xFF, E}},
+      {"_a1 a_ r8 movcx", {I, I, I, I, E}},
+      {"nop ; comment\nret\n", {TK_NOP, '\n', TK_RET, '\n', E}},
+      {"nop\n; last line without a line feed", {TK_NOP, '\n', E}},
+      {";\n", {'\n', E}},
+      // A NUL outside a string is a stray character of its own, not the end of the input.
+      {"nop\0nop\n"s, {TK_NOP, 0, TK_NOP, '\n', E}},
+      {"\0"s, {0, E}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Scanner(row.text).kinds(), row.kinds);
+  }
+}
+
+TEST(LexerTokens, BitSelectorCarriesItsDigit) {
+  Scanner s("ACC.0 ACC.7");
+  for (int digit : {0, 7}) {
+    ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+    ASSERT_EQ(s.lexer.next_token(), TK_BITSEL);
+    EXPECT_EQ(s.lexer.token_value().number, digit);
+  }
+}
+
+TEST(LexerNames, KeywordsInAnyCaseGiveTheirEntry) {
+  Scanner s("Mov MOV mov DB byte dw WORD");
+  const int expected[] = {TK_MOV, TK_MOV, TK_MOV, TK_BYTE, TK_BYTE, TK_WORD, TK_WORD};
+  const char* entries[] = {"mov", "mov", "mov", "db", "byte", "dw", "word"};
+  for (int i = 0; i < 7; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(s.lexer.next_token(), expected[i]);
+    EXPECT_EQ(s.lexer.token_value().keyword, find_keyword(entries[i]));
+  }
+}
+
+TEST(LexerNames, ASymbolKeepsTheSpellingOfItsFirstOccurrence) {
+  Scanner s("Loop loop LOOP acc");
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  SymbolEntry* loop = s.lexer.token_value().symbol;
+  ASSERT_NE(loop, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+    EXPECT_EQ(s.lexer.token_value().symbol, loop);
+  }
+  EXPECT_EQ(loop->name, "Loop");
+  EXPECT_EQ(loop->kind, 0);
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  EXPECT_EQ(s.lexer.token_value().symbol->name, "ACC");
+  EXPECT_EQ(s.lexer.token_value().symbol->value, 0xE0);
+}
+
+TEST(LexerNames, ALongNameIsTheSymbolOfItsFirst119Characters) {
+  const std::string kept = "n" + std::string(118, 'x');
+  Scanner s(kept + std::string(11, 'y') + " " + kept + " " + kept.substr(0, 118) + "\n");
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  SymbolEntry* first = s.lexer.token_value().symbol;
+  EXPECT_EQ(first->name, kept);
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  EXPECT_EQ(s.lexer.token_value().symbol, first);
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  EXPECT_NE(s.lexer.token_value().symbol, first);
+  EXPECT_EQ(s.lexer.next_token(), '\n');
+}
+
+TEST(LexerCharacters, ValuesOfPlainAndEscapedCharacters) {
+  struct Row {
+    std::string text;
+    std::int32_t value;
+  };
+  const Row rows[] = {
+      {"'a'", 'a'},  {"' '", ' '}, {"'\"'", '"'}, {"';'", ';'},     {"'''", 39},  {"'\\''", 39},
+      {"'\\0'", 0},  {"'\\o'", 0}, {"'\\O'", 0},  {"'\\\\'", 92},   {"'\\b'", 8}, {"'\\n'", 10},
+      {"'\\r'", 13}, {"'\\t'", 9}, {"'\n'", 10},  {"'\xe9'", 0xE9}, {"'\0'"s, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Scanner s(row.text);
+    ASSERT_EQ(s.lexer.next_token(), TK_NUMBER);
+    EXPECT_EQ(s.lexer.token_value().number, row.value);
+    EXPECT_EQ(s.lexer.next_token(), TK_END_OF_INPUT);
+  }
+}
+
+TEST(LexerCharacters, MalformedConstantsAreFatal) {
+  struct Row {
+    std::string text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"'ab'", "line: 1, Missing quote in character constant.\n"},
+      {"'a", "line: 1, Missing quote in character constant.\n"},
+      {"'", "line: 1, Missing quote in character constant.\n"},
+      {"'\\\"'", "line: 1, Invalid escape character: \\\".\n"},  // strings only
+      {"'\\x'", "line: 1, Invalid escape character: \\x.\n"},
+      {"'\\", "line: 1, Invalid escape character: \\.\n"},  // nothing to show at the end
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Scanner(row.text).fatal(), row.message);
+  }
+}
+
+TEST(LexerStrings, FirstPassCountsAndSecondPassCarriesTheText) {
+  struct Row {
+    std::string text;
+    std::string characters;
+  };
+  const Row rows[] = {
+      {"\"abc\"", "abc"},
+      {"\"\"", ""},
+      {"\"a\\\"b\"", "a\"b"},
+      {"\"\\\\\"", "\\"},
+      {"\"\\b\\n\\r\\t\"", "\b\n\r\t"},
+      {"\"a;b'c .0\"", "a;b'c .0"},
+      {"\"\xe9\"", "\xe9"},
+      // A NUL ends the text; the rest up to the quote is read.
+      {"\"ab\0cd\"z"s, "ab"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Scanner first(row.text, 0);
+    ASSERT_EQ(first.lexer.next_token(), TK_STRING);
+    EXPECT_EQ(first.lexer.token_value().number, static_cast<std::int32_t>(row.characters.size()));
+    Scanner second(row.text, 1);
+    ASSERT_EQ(second.lexer.next_token(), TK_STRING);
+    EXPECT_EQ(second.lexer.token_value().text, row.characters);
+    const std::vector<int> rest =
+        row.text.back() == 'z' ? std::vector<int>{TK_IDENT, -1} : std::vector<int>{-1};
+    EXPECT_EQ(second.kinds(), rest);
+  }
+}
+
+TEST(LexerStrings, HoldAtMost119Characters) {
+  struct Row {
+    std::string body;
+    std::int32_t length;  // -1: too long
+  };
+  const Row rows[] = {
+      {std::string(119, 's'), 119},
+      {std::string(118, 's') + "\\n", 119},  // an escape counts as one character
+      {"a"s + '\0' + std::string(117, 's'), 1},
+      {std::string(120, 's'), -1},
+      {std::string(119, 's') + "\\n", -1},
+      {"a"s + '\0' + std::string(118, 's'), -1},  // what follows a NUL counts too
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.body.size());
+    Scanner s("\"" + row.body + "\"\n");
+    if (row.length < 0) {
+      EXPECT_EQ(s.fatal(), "line: 1, String constant longer than 120 bytes.\n");
+    } else {
+      ASSERT_EQ(s.lexer.next_token(), TK_STRING);
+      EXPECT_EQ(s.lexer.token_value().number, row.length);
+      EXPECT_EQ(s.lexer.next_token(), '\n');
+    }
+  }
+}
+
+TEST(LexerStrings, MalformedStringsAreFatal) {
+  struct Row {
+    std::string text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"\"abc\nx\"", "line: 1, String terminated improperly..\n"},
+      {"\"abc", "line: 1, String terminated improperly..\n"},
+      {"\"\\'\"", "line: 1, Invalid escape character: \\'.\n"},  // character constants only
+      {"\"\\0\"", "line: 1, Invalid escape character: \\0.\n"},
+      {"\"\\q\"", "line: 1, Invalid escape character: \\q.\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Scanner(row.text).fatal(), row.message);
+  }
+}
+
+TEST(LexerLines, TheLineNumberAdvancesWhenTheNextLineIsScanned) {
+  Scanner s("nop\n\n  ret\n");
+  struct Step {
+    int kind;
+    int line;
+  };
+  const Step steps[] = {{TK_NOP, 1}, {'\n', 1}, {'\n', 2},
+                        {TK_RET, 3}, {'\n', 3}, {TK_END_OF_INPUT, 4}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(s.lexer.next_token(), step.kind);
+    EXPECT_EQ(s.state.line_number, step.line);
+  }
+}
+
+TEST(LexerLines, DiagnosticsNameTheLineBeingScanned) {
+  EXPECT_EQ(Scanner("nop\n08\n").fatal(), "line: 2, Invalid octal digit: 8.\n");
+  EXPECT_EQ(Scanner("nop\n\n\n  'ab'\n").fatal(),
+            "line: 4, Missing quote in character constant.\n");
+  // A line feed inside a character constant is no newline token and starts no line.
+  EXPECT_EQ(Scanner("'\n' nop\n1F\n").fatal(), "line: 2, Invalid decimal digit: F.\n");
+}
+
+TEST(LexerLines, TheNewlineTokenHandsOverTheLineText) {
+  Scanner s(" \tmov a,#'x' ; note\r\n\nret");
+  while (s.lexer.next_token() != '\n') {
+  }
+  EXPECT_EQ(s.lexer.token_value().text, " \tmov a,#'x' ; note\r\n");
+  EXPECT_EQ(s.lexer.source_line(), " \tmov a,#'x' ; note\r\n");
+  ASSERT_EQ(s.lexer.next_token(), '\n');
+  EXPECT_EQ(s.lexer.token_value().text, "\n");
+  ASSERT_EQ(s.lexer.next_token(), TK_RET);
+  EXPECT_EQ(s.lexer.source_line(), "ret");
+  ASSERT_EQ(s.lexer.next_token(), TK_END_OF_INPUT);
+  EXPECT_EQ(s.lexer.source_line(), "");
+}
+
+TEST(LexerLines, OnlyTheFirst100CharactersOfALineAreCaptured) {
+  struct Row {
+    std::string line;
+    std::vector<int> kinds;
+  };
+  const Row rows[] = {
+      {";" + std::string(149, 'c') + "\n", {'\n'}},
+      {std::string(100, ' ') + "nop\n", {TK_NOP, '\n'}},
+      // The name ends past the capture; pushing back its last character must not take the
+      // 100th character out of the capture.
+      {std::string(99, ' ') + ",nop\n", {',', TK_NOP, '\n'}},
+      {std::string(97, ' ') + "nop nop\n", {TK_NOP, TK_NOP, '\n'}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.line);
+    Scanner s(row.line);
+    std::vector<int> kinds;
+    do {
+      kinds.push_back(s.lexer.next_token());
+    } while (kinds.back() != '\n' && kinds.back() >= 0);
+    EXPECT_EQ(kinds, row.kinds);
+    EXPECT_EQ(s.lexer.token_value().text, row.line.substr(0, 100));
+  }
+}
+
+TEST(LexerLines, TheEndOfInputLeavesTheNextPassAtLineOneWithAnEmptyLine) {
+  // A last line that is a comment without a line feed, and trailing blanks after the last
+  // line feed, both end in the end of input with nothing carried into the next pass.
+  for (const std::string source : {"nop\n; tail", "nop\n   "}) {
+    SCOPED_TRACE(source);
+    Scanner s(source);
+    EXPECT_EQ(s.kinds(), (std::vector<int>{TK_NOP, '\n', TK_END_OF_INPUT}));
+    EXPECT_EQ(s.state.line_number, 2);
+    EXPECT_EQ(s.lexer.source_line(), "");
+    EXPECT_EQ(s.lexer.next_token(), TK_END_OF_INPUT);
+    EXPECT_EQ(s.state.line_number, 2);
+
+    s.lexer.rewind();
+    s.state.line_number = 1;
+    EXPECT_EQ(s.lexer.next_token(), TK_NOP);
+    EXPECT_EQ(s.state.line_number, 1);
+    EXPECT_EQ(s.lexer.next_token(), '\n');
+    EXPECT_EQ(s.lexer.token_value().text, "nop\n");
+  }
+}
+
+TEST(LexerLines, RewindMidLineStartsTheNextPassAfresh) {
+  Scanner s("xy 12\ncd\n", 0);
+  EXPECT_EQ(s.lexer.next_token(), TK_IDENT);
+  SymbolEntry* xy = s.lexer.token_value().symbol;
+  s.lexer.rewind();
+  s.state.current_pass = 1;
+  EXPECT_EQ(s.kinds(), (std::vector<int>{TK_IDENT, TK_NUMBER, '\n', TK_IDENT, '\n', -1}));
+  s.lexer.rewind();
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  EXPECT_EQ(s.lexer.token_value().symbol, xy);
+  EXPECT_EQ(s.lexer.next_token(), TK_NUMBER);
+  EXPECT_EQ(s.lexer.next_token(), '\n');
+  EXPECT_EQ(s.lexer.token_value().text, "xy 12\n");
+}
+
+TEST(LexerChars, UnreadCharacterIsReadAndRecordedAgain) {
+  Scanner s("xy");
+  EXPECT_EQ(s.lexer.read_char(), 'x');
+  EXPECT_EQ(s.lexer.read_char(), 'y');
+  s.lexer.unread_char('y');
+  EXPECT_EQ(s.lexer.source_line(), "x");
+  EXPECT_EQ(s.lexer.read_char(), 'y');
+  EXPECT_EQ(s.lexer.source_line(), "xy");
+  EXPECT_EQ(s.lexer.read_char(), -1);
+  s.lexer.unread_char(-1);
+  EXPECT_EQ(s.lexer.read_char(), -1);
+  EXPECT_EQ(s.lexer.source_line(), "xy");
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -1,1 +1,486 @@
-// placeholder
+#include "assemble/parser.h"
+
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "assemble/code_emitter.h"
+#include "assemble/value_checks.h"
+#include "driver/diagnostics.h"
+#include "listing/listing_writer.h"
+#include "scan/lexer.h"
+#include "scan/symbol_table.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr int no_lookahead = -2;
+constexpr int end_of_input = 0;
+// The lexer hands a NUL byte over as kind 0, which would read as the end of the input; it is
+// moved to a kind that no rule accepts, so that it is a syntax error.
+constexpr int stray_nul = 256;
+
+// Binding levels of the expression operators; a larger level binds more tightly. Unary minus
+// sits between the bitwise and the multiplicative operators, so -3 >> 1 is -(3 >> 1) while
+// -3 * 2 is (-3) * 2.
+constexpr int shift_level = 5;
+constexpr int bitwise_level = 4;
+constexpr int unary_minus_level = 3;
+constexpr int multiplicative_level = 2;
+constexpr int additive_level = 1;
+
+// The level of `kind` as a binary operator, 0 when it is none. '>' and '<' stand for the
+// two-token shifts.
+constexpr int binary_level(int kind) {
+  switch (kind) {
+    case '>':
+    case '<':
+      return shift_level;
+    case '|':
+    case '&':
+      return bitwise_level;
+    case '*':
+    case '/':
+    case '%':
+      return multiplicative_level;
+    case '+':
+    case '-':
+      return additive_level;
+    default:
+      return 0;
+  }
+}
+
+// Tokens that can follow a complete expression somewhere in the grammar: the rules of an
+// expression are reduced on these and on the operators, and on nothing else.
+constexpr bool can_follow_expr(int kind) {
+  return kind == '\n' || kind == ',' || kind == ')' || kind == TK_BITSEL;
+}
+
+constexpr bool is_mnemonic(int kind) {
+  return kind >= TK_ACALL && kind <= TK_XRL;
+}
+
+SemanticValue known(std::uint32_t value) {
+  SemanticValue result;
+  result.number = static_cast<std::int32_t>(value);
+  result.defined = true;
+  return result;
+}
+
+}  // namespace
+
+// ---- token and stack primitives ----
+
+int Parser::peek() {
+  if (lookahead_ == no_lookahead) {
+    const int kind = lexer_.next_token();
+    lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
+    lookahead_value_ = lexer_.token_value();
+  }
+  return lookahead_;
+}
+
+const SemanticValue& Parser::peek_value() {
+  peek();
+  return lookahead_value_;
+}
+
+void Parser::shift() {
+  peek();
+  if (depth_ >= stack_limit) diag_.parser_error("yacc stack overflow");
+  ++depth_;
+  lookahead_ = no_lookahead;
+}
+
+void Parser::reduce(int rhs_length) {
+  depth_ -= rhs_length - 1;
+}
+
+void Parser::expect(int kind) {
+  if (peek() != kind) syntax_error();
+  shift();
+}
+
+void Parser::syntax_error() {
+  diag_.parser_error("syntax error");
+}
+
+// ---- lines ----
+
+int Parser::parse_source() {
+  depth_ = 1;
+  lookahead_ = no_lookahead;
+  lookahead_value_ = SemanticValue{};
+
+  // There is no rule for an empty program: the end of the input is accepted only after a
+  // line, and only where a new line could begin.
+  parse_line();
+  reduce(1);  // line_list -> line
+  while (peek() != end_of_input) {
+    parse_line();
+    reduce(2);  // line_list -> line_list line
+  }
+  reduce(1);  // program -> line_list
+  return 0;
+}
+
+void Parser::parse_line() {
+  SymbolEntry* label = nullptr;
+  if (peek() == TK_IDENT) {
+    label = parse_label_name();
+    expect(':');
+  }
+  const std::int32_t count = parse_statement();
+
+  // The label takes the counter as the statement left it: after a .org on the same line,
+  // before the line's own bytes.
+  if (label != nullptr && state_.current_pass == 0) {
+    label->kind = 1;
+    label->value = emitter_.location_counter;
+  }
+  emitter_.advance_location(count);
+  emitter_.clear_line_bytes();
+  reduce(label != nullptr ? 3 : 1);
+}
+
+SymbolEntry* Parser::parse_label_name() {
+  if (peek() != TK_IDENT) syntax_error();
+  SymbolEntry* entry = peek_value().symbol;
+  shift();
+  reduce(1);
+  // Reduced before the next token is read: a defined name at the start of a line is reported
+  // even when no colon follows it.
+  if (state_.current_pass == 0 && entry->kind != 0) {
+    diag_.diag_fatal("Attempt to redefine symbol: " + entry->name);
+  }
+  return entry;
+}
+
+std::int32_t Parser::parse_statement() {
+  const int first = peek();
+  std::int32_t count = 0;
+  if (first == '.') {
+    count = parse_directive();
+  } else if (is_mnemonic(first)) {
+    count = parse_instruction();
+  } else if (first != '\n') {
+    syntax_error();
+  }
+
+  if (peek() != '\n') syntax_error();
+  // The newline's text is the line's capture, valid only until the next token is read: the
+  // line is listed before that.
+  const std::string_view text = peek_value().text;
+  shift();
+  const bool show_address = first != '\n';
+  reduce(show_address ? 2 : 1);
+  if (state_.current_pass == 1 && state_.listing_enabled && listing_ != nullptr) {
+    listing_->list_line(text, show_address, emitter_.location_counter, emitter_.line_bytes());
+  }
+  return count;
+}
+
+// ---- directives ----
+
+std::int32_t Parser::parse_directive() {
+  expect('.');
+  const bool second_pass = state_.current_pass == 1;
+  switch (peek()) {
+    case TK_ORG: {
+      shift();
+      const std::int32_t origin = parse_address_expr();
+      reduce(3);
+      emitter_.location_counter = origin;
+      emitter_.clear_line_bytes();
+      if (second_pass) emitter_.output_set_address(origin);
+      return 0;
+    }
+    case TK_BYTE: {
+      shift();
+      const std::int32_t count = parse_byte_list();
+      if (peek() != '\n') syntax_error();
+      reduce(3);
+      return count;
+    }
+    case TK_WORD: {
+      shift();
+      const std::int32_t count = parse_word_list();
+      if (peek() != '\n') syntax_error();
+      reduce(3);
+      return count;
+    }
+    case TK_SKIP: {
+      shift();
+      const std::int32_t count = parse_address_expr();
+      // The counter would not move while the object output jumped backwards: the two would
+      // disagree from here on.
+      if (count < 0) diag_.diag_fatal("Skip count is negative");
+      reduce(3);
+      if (second_pass) {
+        emitter_.output_set_address(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
+                                      static_cast<std::uint32_t>(count)));
+      }
+      return count;
+    }
+    case TK_EQU: {
+      shift();
+      SymbolEntry* name = parse_label_name();
+      expect(',');
+      const SemanticValue value = parse_expr();
+      if (peek() != '\n') syntax_error();
+      reduce(5);
+      if (!value.defined) diag_.diag_fatal("Expression is undefined in pass 1");
+      name->kind = 1;
+      name->value = value.number;
+      return 0;
+    }
+    case TK_FLAG: {
+      shift();
+      if (peek() != TK_IDENT) syntax_error();
+      // A plain identifier, not a label_name: .flag replaces any value without a check.
+      SymbolEntry* name = peek_value().symbol;
+      shift();
+      expect(',');
+      const std::int32_t bit_address = parse_flag_target();
+      reduce(5);
+      name->kind = 1;
+      name->value = bit_address;
+      return 0;
+    }
+    case TK_END:
+      // Ends nothing: the lines after it are assembled like all others.
+      shift();
+      reduce(2);
+      return 0;
+    default:
+      syntax_error();
+  }
+}
+
+std::int32_t Parser::parse_byte_list() {
+  std::uint32_t count = 0;
+  bool first = true;
+  for (;;) {
+    if (peek() == TK_STRING) {
+      // The item is complete with its token: its bytes go out before the next token is read,
+      // which would overwrite the string's text.
+      const SemanticValue item = peek_value();
+      shift();
+      if (state_.current_pass == 1) {
+        emitter_.put_code_string(item.text);
+        count += static_cast<std::uint32_t>(item.text.size());
+      } else {
+        count += static_cast<std::uint32_t>(item.number);
+      }
+    } else {
+      const std::int32_t item = parse_byte_operand();
+      if (state_.current_pass == 1) emitter_.put_code_byte(item);
+      ++count;
+    }
+    reduce(first ? 1 : 3);
+    first = false;
+    if (peek() != ',') return static_cast<std::int32_t>(count);
+    shift();
+  }
+}
+
+std::int32_t Parser::parse_word_list() {
+  std::uint32_t count = 0;
+  bool first = true;
+  for (;;) {
+    const std::int32_t item = parse_word_operand();
+    if (state_.current_pass == 1) emitter_.put_code_word(item);
+    count += 2;
+    reduce(first ? 1 : 3);
+    first = false;
+    if (peek() != ',') return static_cast<std::int32_t>(count);
+    shift();
+  }
+}
+
+std::int32_t Parser::parse_address_expr() {
+  const SemanticValue value = parse_expr();
+  if (peek() != '\n') syntax_error();
+  reduce(1);
+  if (!value.defined) diag_.diag_fatal("Expression is undefined in pass 1");
+  if (!in_word_range(value.number)) diag_.diag_fatal("Value greater than 16-bits");
+  return value.number;
+}
+
+std::int32_t Parser::parse_flag_target() {
+  std::int32_t base = 0;
+  if (peek() == TK_IDENT) {
+    const SymbolEntry* entry = peek_value().symbol;
+    shift();
+    reduce(1);
+    if (entry->kind == 0) {
+      diag_.diag_fatal("Symbol " + entry->name + " must be defined in pass 1");
+    }
+    base = entry->value;
+  } else if (peek() == TK_NUMBER) {
+    base = peek_value().number;
+    shift();
+    reduce(1);
+  } else {
+    syntax_error();
+  }
+
+  if (peek() != TK_BITSEL) syntax_error();
+  const int bit = peek_value().number;
+  shift();
+  reduce(2);
+  return compose_bit_address(base, bit, diag_);
+}
+
+// ---- checked operands ----
+
+std::int32_t Parser::parse_byte_operand() {
+  const SemanticValue value = parse_expr();
+  const int next = peek();
+  if (next != '\n' && next != ',' && next != TK_BITSEL) syntax_error();
+  reduce(1);
+  if (state_.current_pass == 1 && !in_byte_range(value.number)) {
+    diag_.diag_error("Expression greater than 8-bits");
+  }
+  return value.number;
+}
+
+std::int32_t Parser::parse_word_operand() {
+  const SemanticValue value = parse_expr();
+  const int next = peek();
+  if (next != '\n' && next != ',') syntax_error();
+  reduce(1);
+  if (state_.current_pass == 1 && !in_word_range(value.number)) {
+    diag_.diag_error("Expression greater than 16-bits");
+  }
+  return value.number;
+}
+
+// ---- expressions ----
+
+SemanticValue Parser::parse_expr() {
+  return parse_expr_above(additive_level);
+}
+
+SemanticValue Parser::parse_expr_above(int min_level) {
+  SemanticValue left = parse_expr_operand();
+  for (;;) {
+    const int op = peek();
+    const int level = binary_level(op);
+    if (level == 0 || level < min_level) return left;
+    shift();
+    if (level == shift_level) expect(op);
+    // Left-associative: the right operand takes only operators that bind more tightly.
+    const SemanticValue right = parse_expr_above(level + 1);
+    check_expr_lookahead();
+    reduce(level == shift_level ? 4 : 3);
+    left = apply_binary(op, left, right);
+  }
+}
+
+SemanticValue Parser::parse_expr_operand() {
+  switch (peek()) {
+    case TK_NUMBER: {
+      const std::int32_t number = peek_value().number;
+      shift();
+      reduce(1);
+      return known(static_cast<std::uint32_t>(number));
+    }
+    case '*':
+      // In operand position the star is the address of the statement's first byte.
+      shift();
+      reduce(1);
+      return known(static_cast<std::uint32_t>(emitter_.location_counter));
+    case TK_IDENT: {
+      const SymbolEntry* entry = peek_value().symbol;
+      shift();
+      reduce(1);
+      SemanticValue result;
+      result.number = entry->value;
+      result.defined = entry->kind != 0;
+      // Every name has been defined by the end of the first pass; the second pass reports
+      // the leftmost one that never was, before anything to its right is read.
+      if (state_.current_pass == 1 && !result.defined) {
+        diag_.diag_fatal("Undefined symbol " + entry->name);
+      }
+      return result;
+    }
+    case '(': {
+      shift();
+      const SemanticValue inner = parse_expr();
+      expect(')');
+      reduce(3);
+      return inner;
+    }
+    case '-': {
+      shift();
+      // The operand swallows the shifts and the bitwise operators, not * or +.
+      SemanticValue result = parse_expr_above(unary_minus_level + 1);
+      check_expr_lookahead();
+      reduce(2);
+      result.number = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(result.number));
+      return result;
+    }
+    default:
+      syntax_error();
+  }
+}
+
+void Parser::check_expr_lookahead() {
+  const int next = peek();
+  if (binary_level(next) == 0 && !can_follow_expr(next)) syntax_error();
+}
+
+SemanticValue Parser::apply_binary(int op, const SemanticValue& left, const SemanticValue& right) {
+  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
+  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
+  const std::uint32_t count = b & 31u;
+  std::uint32_t value = 0;
+  switch (op) {
+    case '+':
+      value = a + b;
+      break;
+    case '-':
+      value = a - b;
+      break;
+    case '*':
+      value = a * b;
+      break;
+    case '/':
+    case '%':
+      if (right.number == 0) {
+        // A divisor that is not yet known has a meaningless value; its result is never used.
+        if (right.defined) diag_.diag_error("Division by zero");
+      } else if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
+        // The quotient wraps to the dividend itself; the remainder is 0.
+        value = op == '/' ? a : 0u;
+      } else {
+        value = static_cast<std::uint32_t>(op == '/' ? left.number / right.number
+                                                     : left.number % right.number);
+      }
+      break;
+    case '|':
+      value = a | b;
+      break;
+    case '&':
+      value = a & b;
+      break;
+    case '>':
+      // Arithmetic shift: copies of the sign bit come in from the left.
+      value = left.number < 0 ? ~(~a >> count) : a >> count;
+      break;
+    case '<':
+      value = a << count;
+      break;
+    default:
+      break;
+  }
+  SemanticValue result = known(value);
+  result.defined = left.defined && right.defined;
+  return result;
+}
+
+}  // namespace tarvik

@@ -33,7 +33,8 @@ class Parser {
 
  private:
   // ---- token and stack primitives (parser.cpp) ----
-  /// Kind of the lookahead token, reading it first when none is held (end of input is 0).
+  /// Kind of the lookahead token, reading it first when none is held (end of input is 0; a NUL
+  /// byte of the source is 256, a kind that no rule accepts).
   int peek();
   /// The lookahead's value; valid after peek().
   const SemanticValue& peek_value();
@@ -53,10 +54,80 @@ class Parser {
   /// word_operand -> expr.
   std::int32_t parse_word_operand();
 
+  // ---- lines, directives and expression levels (parser.cpp) ----
+  /// line: an optional label and its colon, then the statement; runs the line's actions.
+  void parse_line();
+  /// label_name -> TK_IDENT, with the first pass's redefinition check.
+  SymbolEntry* parse_label_name();
+  /// statement up to and including its newline, listed in the second pass; its byte count.
+  std::int32_t parse_statement();
+  /// directive, from its '.': its byte count.
+  std::int32_t parse_directive();
+  std::int32_t parse_byte_list();
+  std::int32_t parse_word_list();
+  /// address_expr -> expr: known in the first pass and within 16 bits, or fatal.
+  std::int32_t parse_address_expr();
+  /// flag_target -> flag_base TK_BITSEL: the bit address.
+  std::int32_t parse_flag_target();
+  /// An expr whose binary operators all bind at `min_level` or tighter.
+  SemanticValue parse_expr_above(int min_level);
+  /// The operand of a binary operator: a primary, or a unary minus with its own operand.
+  SemanticValue parse_expr_operand();
+  /// Syntax error unless the lookahead lets an expression rule be reduced.
+  void check_expr_lookahead();
+  SemanticValue apply_binary(int op, const SemanticValue& left, const SemanticValue& right);
+
   // ---- instructions (instructions.cpp) ----
   /// instruction: the lookahead is a mnemonic token. Parses its operands, emits its bytes in
   /// the second pass and returns its length; leaves one entry (the instruction).
   std::int32_t parse_instruction();
+  // ---- operand forms and instructions ----
+  /// The operand class that a MOV, ANL, ORL or XRL line was reduced to; it selects the
+  /// production, and with it the list offset into the opcode list.
+  enum class OperandClass : std::uint8_t { acc_source, direct_dest, carry_source, mov_operands };
+  struct ClassifiedOperands {
+    OperandClass operand_class;
+    OperandMode mode;
+  };
+
+  /// Emits, in the second pass, the opcode at `list_offset` (plus the form's index) of the
+  /// mnemonic's list with the form's bits, then the operand bytes; returns the length.
+  std::int32_t emit_instruction(const KeywordEntry& entry, const OperandMode* mode,
+                                int list_offset);
+
+  /// The operands of MOV, ANL, ORL and XRL, whose class the lookahead decides.
+  ClassifiedOperands parse_data_operands(int mnemonic);
+  OperandMode parse_acc_source();
+  OperandMode parse_carry_source();
+  /// direct_dest after its `byte_operand ','`.
+  OperandMode parse_direct_dest(std::int32_t direct);
+  /// mov_operands that begin with a register, '@', DPTR or C.
+  OperandMode parse_mov_operands();
+  /// mov_operands after `byte_operand ','`.
+  OperandMode parse_mov_operands_from_direct(std::int32_t direct);
+  /// mov_operands `byte_operand TK_BITSEL ',' TK_C`, at the bit selector.
+  OperandMode parse_mov_selected_bit(std::int32_t byte_address);
+  OperandMode parse_bit_branch_operands();
+  OperandMode parse_djnz_operands();
+  OperandMode parse_cjne_operands();
+  OperandMode parse_inc_dec_operand();
+  OperandMode parse_bit_or_acc_operand();
+  OperandMode parse_page_target();
+  OperandMode parse_long_target();
+  OperandMode parse_rel_target();
+
+  int parse_register();
+  int parse_indirect_register();
+  std::int32_t parse_bit_base();
+  std::int32_t parse_bit_address();
+  std::int32_t parse_rel_target2();
+  std::int32_t parse_rel_target3();
+  /// A jump target after an instruction's last operand: the expression, once the newline
+  /// shows that it is complete.
+  std::int32_t parse_target_expr();
+  /// target - (location_counter + length), with the counted error beyond -128..+127.
+  std::int32_t relative_offset(std::int32_t target, std::int32_t length);
+  // ---- end of operand forms and instructions ----
 
   RunState& state_;
   Diagnostics& diag_;
@@ -64,8 +135,8 @@ class Parser {
   CodeEmitter& emitter_;
   ListingWriter* listing_;
 
-  int depth_ = 0;            ///< Entries on the stack account, the start state included.
-  int lookahead_ = -2;       ///< -2 when no lookahead is held.
+  int depth_ = 0;       ///< Entries on the stack account, the start state included.
+  int lookahead_ = -2;  ///< -2 when no lookahead is held.
   SemanticValue lookahead_value_;
 };
 

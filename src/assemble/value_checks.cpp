@@ -1,1 +1,35 @@
-// placeholder
+#include "assemble/value_checks.h"
+
+#include "driver/diagnostics.h"
+
+namespace tarvik {
+
+// A negative value passes only when its magnitude fits in 7 bits: -128 fails.
+bool in_byte_range(std::int32_t value) {
+  return value >= -127 && value <= 255;
+}
+
+bool in_word_range(std::int32_t value) {
+  return value >= -32767 && value <= 65535;
+}
+
+std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag) {
+  if (!in_byte_range(byte_address)) diag.diag_error("Bit address exceeds 8-bits");
+  const auto whole = static_cast<std::uint32_t>(byte_address);
+  const auto bit_number = static_cast<std::uint32_t>(bit);
+  // The tests look at the low 8 bits; the arithmetic keeps the whole value, so a .flag name
+  // built on a base beyond 8 bits keeps the bits above.
+  const std::uint32_t low = whole & 0xFFu;
+  if ((low & 0xF0u) == 0x20u) {
+    // Internal RAM 0x20..0x2F: eight bits per byte from bit address 0.
+    return static_cast<std::int32_t>((whole - 0x20u) * 8u + bit_number);
+  }
+  if (low >= 0x80u && low % 8u == 0) {
+    // A special function register at a multiple of 8: its bits follow its own address.
+    return static_cast<std::int32_t>(whole + bit_number);
+  }
+  diag.diag_error("Invalid bit addressable RAM location");
+  return byte_address;
+}
+
+}  // namespace tarvik

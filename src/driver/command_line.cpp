@@ -1,1 +1,73 @@
-// placeholder
+#include "driver/command_line.h"
+
+namespace tarvik {
+
+namespace {
+
+char fold_lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+constexpr std::string_view source_suffix = ".asm";
+
+}  // namespace
+
+CommandLine parse_command_line(int argc, const char* const* argv) {
+  CommandLine line;
+  if (argc < 2) {
+    line.error = CommandLineError::no_arguments;
+    return line;
+  }
+  int index = 1;
+  for (; index < argc; ++index) {
+    const std::string_view argument = argv[index];
+    if (argument.empty() || argument[0] != '-') break;
+    // The tests run in this order, so "-lF" is -l and "-Acgi" is a format argument.
+    const char option = argument.size() > 1 ? argument[1] : '\0';
+    if (option == 'l') {
+      line.listing_enabled = true;
+    } else if (option == 'F' && !line.format_name) {
+      line.format_name = std::string(argument.substr(2));
+    } else if (option == 'A' && !line.format_argument) {
+      line.format_argument = std::string(argument.substr(2));
+    } else if (argument == "-cgi") {
+      line.cgi_mode = true;
+    } else {
+      line.error = CommandLineError::bad_flag;
+      return line;
+    }
+  }
+  // -l only confirms what is already the rule: a listing in every mode but -cgi.
+  line.listing_enabled = !line.cgi_mode;
+  if (index >= argc) {
+    line.error = CommandLineError::missing_input;
+    return line;
+  }
+  line.source_argument = argv[index];
+  return line;
+}
+
+bool has_suffix_nocase(std::string_view text, std::string_view suffix) {
+  if (text.size() < suffix.size()) return false;
+  const std::string_view tail = text.substr(text.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    if (fold_lower(tail[i]) != fold_lower(suffix[i])) return false;
+  }
+  return true;
+}
+
+FileNames derive_file_names(std::string_view source_argument) {
+  FileNames names;
+  if (has_suffix_nocase(source_argument, source_suffix)) {
+    names.input_file_name = std::string(source_argument);
+    names.base_name = std::string(source_argument.substr(0, source_argument.size() - 4));
+  } else {
+    names.base_name = std::string(source_argument);
+    names.input_file_name = names.base_name + std::string(source_suffix);
+  }
+  names.listing_file_name = names.base_name + ".lst";
+  names.object_file_name = names.base_name + ".obj";
+  return names;
+}
+
+}  // namespace tarvik

@@ -1,1 +1,176 @@
-int main() { return 0; }
+#include <cstdio>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "assemble/assembly.h"
+#include "driver/command_line.h"
+#include "output/format_registry.h"
+#include "output/object_writer.h"
+#include "output/text_sink.h"
+
+#ifndef TARVIK_CONTACT_PRIMARY
+#define TARVIK_CONTACT_PRIMARY "maintainer@example.invalid"
+#endif
+#ifndef TARVIK_CONTACT_SECONDARY
+#define TARVIK_CONTACT_SECONDARY "bugs@example.invalid"
+#endif
+
+namespace tarvik {
+namespace {
+
+constexpr std::string_view out_of_memory_message = "Cannot allocate memory.\n";
+
+/// Reads the whole file in one go, so that both passes scan the same text. A directory, or
+/// any read error, counts as a file that cannot be opened.
+bool read_source(const std::string& name, std::string& text) {
+  std::FILE* file = std::fopen(name.c_str(), "r");
+  if (file == nullptr) return false;
+  constexpr std::size_t block = 1 << 16;
+  std::size_t length = 0;
+  for (;;) {
+    text.resize(length + block);
+    const std::size_t got = std::fread(text.data() + length, 1, block, file);
+    length += got;
+    if (got < block) break;
+  }
+  text.resize(length);
+  const bool ok = std::ferror(file) == 0;
+  std::fclose(file);
+  return ok;
+}
+
+/// Writes `message` with the first "%s" replaced by `name`; a name is never a format.
+void write_with_name(TextSink& err, std::string_view message, std::string_view name) {
+  const std::size_t at = message.find("%s");
+  if (at == std::string_view::npos) {
+    err.write(message);
+  } else {
+    err.write(message.substr(0, at));
+    err.write(name);
+    err.write(message.substr(at + 2));
+  }
+  err.flush();
+}
+
+void report(TextSink& err, std::string_view message) {
+  err.write(message);
+  err.flush();
+}
+
+void write_stdout(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+void write_banner() {
+  constexpr std::string_view lead = "Please report problems to: ";
+  write_stdout("TARVIK - UNIX platform 8051 family assembler.\n");
+  write_stdout("Initial 32-bit compile for Windows95 and NT, 7-Jul-96.\n");
+  write_stdout(lead);
+  write_stdout(TARVIK_CONTACT_PRIMARY " or\n");
+  write_stdout(std::string(lead.size(), ' '));
+  write_stdout(TARVIK_CONTACT_SECONDARY "\n\n");
+}
+
+/// One invocation of the assembler, from the command line to the exit status.
+int run_command(int argc, const char* const* argv) {
+  TextSink err(stderr, false);
+  const CommandLine line = parse_command_line(argc, argv);
+  switch (line.error) {
+    case CommandLineError::none:
+      break;
+    case CommandLineError::no_arguments:
+      err.write("Usage: ");
+      err.write(argc > 0 && argv[0] != nullptr ? argv[0] : "tarvik");
+      err.write(" [-Ffmt] [-Aarg] infile.asm\n");
+      print_format_names(err);
+      err.flush();
+      return 1;
+    case CommandLineError::bad_flag:
+      report(err, "Duplicate or unknown flag.\n");
+      return 1;
+    case CommandLineError::missing_input:
+      report(err, "Missing input file.\n");
+      return 1;
+  }
+
+  FileNames names = derive_file_names(line.source_argument);
+  std::string source;
+  if (!read_source(names.input_file_name, source)) {
+    write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
+    return 1;
+  }
+
+  // Until the object file exists every failure simply ends the run: files made so far stay.
+  std::optional<TextSink> listing;
+  if (line.listing_enabled) {
+    std::FILE* file = std::fopen(names.listing_file_name.c_str(), "w");
+    if (file == nullptr) {
+      write_with_name(err, "Cannot open file: %s for writting.\n", names.listing_file_name);
+      return 1;
+    }
+    listing.emplace(file, true);
+  }
+
+  if (line.cgi_mode) names.object_file_name = "stdout";
+  const OutputFormat& format = output_formats[select_output_format(line.format_name, err)];
+  err.flush();
+  const bool object_is_stdout = format.stdout_capable && names.object_file_name == "stdout";
+  std::FILE* object_file =
+      object_is_stdout ? stdout : std::fopen(names.object_file_name.c_str(), "w");
+  if (object_file == nullptr) {
+    write_with_name(err, format.open_failure, names.object_file_name);
+    return 1;
+  }
+  // The writer closes its stream at the end, the standard output stream included.
+  TextSink object(object_file, true);
+  std::unique_ptr<ObjectWriter> writer = format.create();
+  writer->open(object, line.format_name.value_or(std::string()), line.format_argument);
+
+  Assembly assembly(source, *writer, listing ? &*listing : nullptr, err);
+  const bool cgi_mode = line.cgi_mode;
+  const auto announce_pass = [cgi_mode](int pass) {
+    if (pass == 1) write_banner();
+    if (!cgi_mode) write_stdout(pass == 1 ? "Begin Pass #1\n" : "Begin Pass #2\n");
+    // The object text may follow on the same stream in -cgi mode.
+    std::fflush(stdout);
+  };
+  bool completed = false;
+  try {
+    completed = assembly.run(announce_pass);
+  } catch (const std::bad_alloc&) {
+    report(err, out_of_memory_message);
+  }
+
+  writer->close();
+  const bool object_written = object.close();
+  const bool listing_written = listing ? listing->close() : true;
+  if (!object_written) write_with_name(err, "Error writing %s\n", names.object_file_name);
+  if (!listing_written) write_with_name(err, "Error writing %s\n", names.listing_file_name);
+
+  // In -cgi mode the source is the file that goes, on success and on abort alike; the object
+  // stays. Otherwise an aborted run, or one whose files were not fully written, leaves no
+  // object file behind.
+  const bool write_failed = !object_written || !listing_written;
+  const bool delete_object = !object_is_stdout && (write_failed || (!completed && !cgi_mode));
+  if (delete_object) std::remove(names.object_file_name.c_str());
+  if (cgi_mode) std::remove(names.input_file_name.c_str());
+
+  const bool clean = completed && assembly.state().error_count == 0 && !write_failed;
+  return clean ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace tarvik
+
+int main(int argc, char** argv) {
+  try {
+    return tarvik::run_command(argc, argv);
+  } catch (const std::bad_alloc&) {
+    std::fwrite(tarvik::out_of_memory_message.data(), 1, tarvik::out_of_memory_message.size(),
+                stderr);
+    return 1;
+  }
+}

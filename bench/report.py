@@ -1,0 +1,162 @@
+#!/usr/bin/env python3
+"""Prints the benchmark figures from the files that run.sh leaves in RESULTS.
+
+Usage: report.py RESULTS
+"""
+
+import json
+import os
+import re
+import sys
+
+MB = 1024 * 1024
+
+
+def read_pairs(path):
+    pairs = {}
+    if not os.path.exists(path):
+        return pairs
+    with open(path) as f:
+        for line in f:
+            key, _, value = line.strip().partition(" ")
+            if key:
+                pairs[key] = value
+    return pairs
+
+
+def hyperfine(path):
+    if not os.path.exists(path):
+        return {}
+    with open(path) as f:
+        data = json.load(f)
+    return {r["command"]: r for r in data["results"]}
+
+
+def top_functions(path, count):
+    """The first `count` functions of a callgrind_annotate listing, as (share, name)."""
+    rows = []
+    if not os.path.exists(path):
+        return rows
+    in_functions = False
+    with open(path) as f:
+        for line in f:
+            if "file:function" in line:
+                in_functions = True
+                continue
+            if not in_functions:
+                continue
+            m = re.match(r"^\s*([\d,]+)\s+\(\s*([\d.]+)%\)\s+(.*)$", line)
+            if m:
+                name = re.sub(r"\s+\[.*\]$", "", m.group(3))
+                name = name.split(":", 1)[1] if ":" in name else name
+                rows.append((float(m.group(2)), name))
+                if len(rows) == count:
+                    break
+    return rows
+
+
+def verdict(ok):
+    return "met" if ok else "NOT met"
+
+
+def main():
+    results = sys.argv[1]
+    meta = read_pairs(os.path.join(results, "meta.txt"))
+    full = hyperfine(os.path.join(results, "full.json"))
+    scale = hyperfine(os.path.join(results, "scale_small.json"))
+    scale.update(hyperfine(os.path.join(results, "scale_1m.json")))
+    memory = read_pairs(os.path.join(results, "memory.txt"))
+    instructions = read_pairs(os.path.join(results, "callgrind.txt"))
+
+    lines = {k[len("lines_"):]: int(v) for k, v in meta.items() if k.startswith("lines_")}
+    sizes = {k[len("bytes_"):]: int(v) for k, v in meta.items() if k.startswith("bytes_")}
+
+    print()
+    print("TARVIK benchmark  (machine: %s cores, %s)" % (meta.get("nproc", "?"),
+                                                         meta.get("cpu", "?")))
+    print("=" * 78)
+
+    t = full["tarvik"]["median"]
+    floor = full["floor"]["median"]
+    peer = full["peer"]["median"]
+    peer_l = full["peer_with_listing"]["median"]
+    n = lines["full_image"]
+    print("Full image: %d lines, %d source bytes, listing %s bytes" %
+          (n, sizes["full_image"], meta.get("tarvik_listing_bytes", "?")))
+    print("  %-34s %10.2f ms   (%.2f M lines/s)" % ("tarvik, median wall time", t * 1e3,
+                                                     n / t / 1e6))
+    print("  %-34s %10.2f ms" % ("floor (read twice, write listing)", floor * 1e3))
+    print("  %-34s %10.2f ms" % ("sdas8051 + sdld", peer * 1e3))
+    print("  %-34s %10.2f ms" % ("sdas8051 -l + sdld", peer_l * 1e3))
+    speedup = peer / t
+    print("  %-34s %10.1f x   goal >= 30: %s" % ("peer / tarvik", speedup, verdict(speedup >= 30)))
+    print("  %-34s %10.1f x" % ("peer with listing / tarvik", peer_l / t))
+    to_floor = t / floor
+    print("  %-34s %10.2f x   goal <= 3: %s" % ("tarvik / floor", to_floor, verdict(to_floor <= 3)))
+
+    print()
+    print("Scaling (median wall time per line, hyperfine):")
+    per_line = {}
+    for name in ("scale_10k", "scale_100k", "scale_1m"):
+        if name not in scale:
+            continue
+        m = scale[name]["median"]
+        per_line[name] = m / lines[name]
+        print("  %-12s %9d lines %10.2f ms %9.1f ns/line" % (name, lines[name], m * 1e3,
+                                                              per_line[name] * 1e9))
+    if "scale_10k" in per_line and "scale_100k" in per_line:
+        g = per_line["scale_100k"] / per_line["scale_10k"]
+        print("  growth 10k -> 100k: %.2f x   goal <= 1.5: %s" % (g, verdict(g <= 1.5)))
+    if "scale_100k" in per_line and "scale_1m" in per_line:
+        print("  growth 100k -> 1m:  %.2f x   (measured; see callgrind below)" %
+              (per_line["scale_1m"] / per_line["scale_100k"]))
+
+    print()
+    print("Instruction counts (callgrind, independent of machine noise):")
+    ir_per_line = {}
+    for name in ("full_image", "scale_10k", "scale_100k", "scale_1m"):
+        if name not in instructions or not instructions[name]:
+            continue
+        ir = int(instructions[name].replace(",", ""))
+        ir_per_line[name] = ir / lines[name]
+        print("  %-12s %15s instructions %9.0f per line" % (name, "{:,}".format(ir),
+                                                             ir_per_line[name]))
+    if "scale_10k" in ir_per_line and "scale_100k" in ir_per_line:
+        print("  growth per line 10k -> 100k: %.2f x" %
+              (ir_per_line["scale_100k"] / ir_per_line["scale_10k"]))
+    if "scale_100k" in ir_per_line and "scale_1m" in ir_per_line:
+        print("  growth per line 100k -> 1m:  %.2f x" %
+              (ir_per_line["scale_1m"] / ir_per_line["scale_100k"]))
+    for name in ("full_image", "scale_100k", "scale_1m"):
+        rows = top_functions(os.path.join(results, "callgrind.%s.annotate.txt" % name), 6)
+        if rows:
+            print("  hottest functions, %s:" % name)
+            for share, fn in rows:
+                print("    %5.1f%%  %s" % (share, fn[:66]))
+
+    print()
+    print("Peak memory (maximum resident set size, /usr/bin/time -v):")
+    for name in ("full_image", "scale_10k", "scale_100k", "scale_1m"):
+        if name not in memory:
+            continue
+        rss = int(memory[name]) * 1024
+        limit = 3 * sizes[name] + 16 * MB
+        print("  %-12s %8.1f MB  source %7.1f MB  limit 3 x source + 16 MB = %7.1f MB: %s" %
+              (name, rss / MB, sizes[name] / MB, limit / MB, verdict(rss <= limit)))
+
+    path = os.path.join(results, "inprocess.json")
+    if os.path.exists(path):
+        with open(path) as f:
+            data = json.load(f)
+        print()
+        print("In process (Google Benchmark, assemble_in_memory, no files):")
+        for b in data["benchmarks"]:
+            if b.get("run_type", "iteration") != "iteration" or "error_occurred" in b:
+                continue
+            print("  %-24s %10.2f ms %8.2f M lines/s %8.1f ns/line" %
+                  (b["name"], b["real_time"], b["lines/s"] / 1e6, b["s/line"] * 1e9))
+    print()
+
+
+if __name__ == "__main__":
+    main()

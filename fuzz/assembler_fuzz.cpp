@@ -1,0 +1,196 @@
+// Fuzz target: assembles arbitrary bytes in memory, twice, and checks what every run must hold.
+//
+// The first input byte picks the run's settings: the object format (one of the seven, none, an
+// empty name or an unknown one), the -A text and whether a listing is written. The rest is the
+// source. The first run goes through the format registry as the command line does; the second
+// drives the two passes straight into a writer that records every address and byte. Both must
+// agree, and when the object is Intel HEX its records must decode to exactly the recorded bytes.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "assemble/assembly.h"
+#include "output/format_registry.h"
+#include "output/object_writer.h"
+#include "output/text_sink.h"
+
+namespace {
+
+using Placed = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
+
+/// Keeps every byte the assembler hands to its object writer, with the address it lands at.
+class RecordingWriter final : public tarvik::ObjectWriter {
+ public:
+  void open(tarvik::TextSink&, std::string_view, const std::optional<std::string>&) override {}
+  void set_address(std::int32_t address) override {
+    address_ = static_cast<std::uint32_t>(address);
+  }
+  void put_byte(std::int32_t value) override {
+    bytes.emplace_back(address_, static_cast<std::uint8_t>(value & 0xFF));
+    ++address_;
+  }
+  void close() override {}
+
+  Placed bytes;
+
+ private:
+  std::uint32_t address_ = 0;
+};
+
+[[noreturn]] void fail(const char* what) {
+  std::fprintf(stderr, "fuzz invariant broken: %s\n", what);
+  std::abort();
+}
+
+void require(bool holds, const char* what) {
+  if (!holds) fail(what);
+}
+
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+/// Decodes an Intel HEX object: data records of type 00 with valid checksums, closed by exactly
+/// one end-of-file record on the last line. Returns the bytes with their addresses.
+Placed decode_intel_hex(std::string_view text) {
+  Placed bytes;
+  bool ended = false;
+  while (!text.empty()) {
+    require(!ended, "hex: text after the end-of-file record");
+    const std::size_t end = text.find('\n');
+    require(end != std::string_view::npos, "hex: last line without a line feed");
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+
+    require(line.size() >= 11 && line.size() % 2 == 1 && line[0] == ':', "hex: bad record shape");
+    std::vector<std::uint8_t> fields;
+    for (std::size_t i = 1; i < line.size(); i += 2) {
+      const int high = hex_digit(line[i]);
+      const int low = hex_digit(line[i + 1]);
+      require(high >= 0 && low >= 0, "hex: not an upper-case hexadecimal digit");
+      fields.push_back(static_cast<std::uint8_t>(high * 16 + low));
+    }
+    unsigned sum = 0;
+    for (std::uint8_t b : fields) sum += b;
+    require((sum & 0xFF) == 0, "hex: checksum");
+    const std::size_t count = fields[0];
+    require(fields.size() == count + 5, "hex: byte count does not match the record");
+    const std::uint32_t address = (std::uint32_t{fields[1]} << 8) | fields[2];
+    if (fields[3] == 1) {
+      require(count == 0 && address == 0, "hex: unusual end-of-file record");
+      ended = true;
+      continue;
+    }
+    require(fields[3] == 0, "hex: record type other than data");
+    require(count >= 1 && count <= 16, "hex: data record of 0 or more than 16 bytes");
+    require(address + count <= 0x10000, "hex: data record beyond 16 bits");
+    for (std::size_t i = 0; i < count; ++i)
+      bytes.emplace_back(address + static_cast<std::uint32_t>(i), fields[4 + i]);
+  }
+  require(ended, "hex: no end-of-file record");
+  return bytes;
+}
+
+std::size_t count_diagnostic_lines(std::string_view text) {
+  std::size_t count = 0;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    if (text.substr(start).starts_with("line: ")) ++count;
+    const std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return count;
+}
+
+/// Format choices: the default (no -F), each row by name, an empty name, an unknown name.
+std::optional<std::string> pick_format(unsigned choice) {
+  const std::size_t rows = tarvik::output_formats.size();
+  if (choice == 0) return std::nullopt;
+  if (choice <= rows) return std::string(tarvik::output_formats[choice - 1].name);
+  if (choice == rows + 1) return std::string();
+  return std::string("nosuch");
+}
+constexpr unsigned format_choices = 10;
+
+/// -A texts: none, empty, small, negative, beyond 32 bits, and text that is not a plain number.
+constexpr std::array<const char*, 13> arguments = {nullptr,
+                                                   "",
+                                                   "0",
+                                                   "1",
+                                                   "-1",
+                                                   "100",
+                                                   "0x10",
+                                                   "65536",
+                                                   "2147483647",
+                                                   "-2147483648",
+                                                   "99999999999999999999",
+                                                   "  +42z",
+                                                   "-99999999999999999999"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const unsigned settings = data[0];
+  const std::optional<std::string> format = pick_format(settings % format_choices);
+  const bool with_listing = (settings / format_choices) % 2 == 0;
+  const char* argument_text = arguments[(settings / (2 * format_choices)) % arguments.size()];
+  const std::optional<std::string> argument =
+      argument_text ? std::optional<std::string>(argument_text) : std::nullopt;
+  const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
+
+  const tarvik::AssembleResult result =
+      tarvik::assemble_in_memory(source, format, argument, with_listing);
+
+  // A run that stops says why, in a diagnostic line; a clean run says nothing of the source.
+  const std::size_t diagnostic_lines = count_diagnostic_lines(result.diagnostics);
+  if (!result.completed) {
+    require(diagnostic_lines >= 1 && result.diagnostics.ends_with(".\n"),
+            "aborted run without a diagnostic");
+  }
+  require(diagnostic_lines >= static_cast<std::size_t>(result.error_count),
+          "counted error without a diagnostic line");
+  if (result.completed && result.error_count == 0)
+    require(diagnostic_lines == 0, "diagnostic line in a run without errors");
+  require(result.exit_status == (result.completed && result.error_count == 0 ? 0 : 1),
+          "exit status does not follow the run's outcome");
+  if (!with_listing) require(result.listing.empty(), "listing written without a listing");
+
+  // The same source straight into a recording writer must give the same run.
+  RecordingWriter recorder;
+  tarvik::TextSink listing;
+  tarvik::TextSink diagnostics;
+  tarvik::Assembly again(source, recorder, with_listing ? &listing : nullptr, diagnostics);
+  const bool completed = again.run();
+  require(completed == result.completed, "second run ended differently");
+  require(again.state().error_count == result.error_count, "second run counted differently");
+  require(listing.text() == result.listing, "second run listed differently");
+  // Only the registry's warning about the format name may stand before the run's diagnostics.
+  const std::string_view first = result.diagnostics;
+  require(first.ends_with(diagnostics.text()), "second run reported differently");
+  const std::string_view prefix = first.substr(0, first.size() - diagnostics.text().size());
+  require(
+      prefix.empty() || (prefix.starts_with("warning: ") && prefix.find('\n') + 1 == prefix.size()),
+      "unexpected text before the diagnostics");
+
+  for (const auto& [address, value] : recorder.bytes) {
+    (void)value;
+    require(address <= 0xFFFF, "byte placed beyond 16 bits");
+  }
+
+  tarvik::TextSink registry_messages;
+  const bool hex_row = tarvik::select_output_format(format, registry_messages) == 0;
+  if (hex_row) require(decode_intel_hex(result.object) == recorder.bytes, "hex object lost bytes");
+  return 0;
+}

@@ -1,0 +1,127 @@
+#include "assemble/code_emitter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "driver/diagnostics.h"
+#include "output/object_writer.h"
+#include "output/text_sink.h"
+
+namespace tarvik {
+namespace {
+
+// Records what the emitter announces, in order: "@ADDR" for an address, the value for a byte.
+class RecordingWriter : public ObjectWriter {
+ public:
+  void open(TextSink&, std::string_view, const std::optional<std::string>&) override {}
+  void set_address(std::int32_t address) override {
+    events.push_back("@" + std::to_string(address));
+  }
+  void put_byte(std::int32_t value) override { events.push_back(std::to_string(value)); }
+  void close() override {}
+
+  std::vector<std::string> events;
+};
+
+struct EmitterFixture : ::testing::Test {
+  RunState state;
+  TextSink err;
+  Diagnostics diag{state, err};
+  RecordingWriter writer;
+  CodeEmitter emitter{state, diag, writer};
+
+  std::vector<std::uint8_t> line() const {
+    return {emitter.line_bytes().begin(), emitter.line_bytes().end()};
+  }
+};
+
+TEST_F(EmitterFixture, BytesGoToTheWriterAndTheLineBuffer) {
+  emitter.put_code_byte(0x1A5);
+  emitter.put_code_word(-1);
+  emitter.put_code_word(0x12345);
+  emitter.put_code_string("A\x80\xFF");
+  // The writer keeps the low 8 bits itself; the listing buffer holds them already.
+  EXPECT_EQ(writer.events,
+            (std::vector<std::string>{"421", "255", "255", "35", "69", "65", "128", "255"}));
+  EXPECT_EQ(line(), (std::vector<std::uint8_t>{0xA5, 0xFF, 0xFF, 0x23, 0x45, 0x41, 0x80, 0xFF}));
+  emitter.clear_line_bytes();
+  EXPECT_TRUE(emitter.line_bytes().empty());
+}
+
+TEST_F(EmitterFixture, LineBufferKeepsTheFirst1024BytesButTheWriterGetsAll) {
+  for (int i = 0; i < 1100; ++i) emitter.put_code_byte(i);
+  EXPECT_EQ(writer.events.size(), 1100u);
+  ASSERT_EQ(emitter.line_bytes().size(), 1024u);
+  EXPECT_EQ(emitter.line_bytes()[1023], 1023 & 0xFF);
+}
+
+TEST_F(EmitterFixture, AdvanceMovesOnlyForPositiveCounts) {
+  emitter.location_counter = 0x2000;
+  emitter.advance_location(0);
+  emitter.advance_location(-5);
+  EXPECT_EQ(emitter.location_counter, 0x2000);
+  emitter.advance_location(3);
+  EXPECT_EQ(emitter.location_counter, 0x2003);
+  EXPECT_EQ(err.text(), "");
+}
+
+TEST_F(EmitterFixture, CounterMayEndAt0xFFFFButNotBeyondInEitherPass) {
+  for (const int pass : {0, 1}) {
+    state.current_pass = pass;
+    emitter.location_counter = 0xFFFE - 4 * pass;
+    emitter.advance_location(1 + 4 * pass);
+    EXPECT_EQ(emitter.location_counter, 0xFFFF);
+    EXPECT_THROW(emitter.advance_location(1), FatalError);
+  }
+  EXPECT_EQ(err.text(),
+            "line: 1, Location counter has exceeded 16-bits.\n"
+            "line: 1, Location counter has exceeded 16-bits.\n");
+}
+
+TEST_F(EmitterFixture, NegativeCounterIsBeyond16BitsEvenWithoutBytes) {
+  emitter.location_counter = -1;
+  EXPECT_THROW(emitter.advance_location(0), FatalError);
+  EXPECT_EQ(err.text(), "line: 1, Location counter has exceeded 16-bits.\n");
+}
+
+TEST_F(EmitterFixture, OverlapIsFoundOnlyInTheSecondPassAtTheFirstAddressCoveredTwice) {
+  emitter.location_counter = 0x2000;
+  emitter.advance_location(4);
+  emitter.location_counter = 0x2000;
+  emitter.advance_location(4);
+  EXPECT_EQ(err.text(), "");
+
+  state.current_pass = 1;
+  emitter.location_counter = 0x2002;
+  emitter.advance_location(2);
+  emitter.location_counter = 0x1FFE;
+  emitter.advance_location(3);  // 1FFE..2000: stops short of the marked 2002
+  EXPECT_EQ(emitter.location_counter, 0x2001);
+  emitter.location_counter = 0x2001;
+  EXPECT_THROW(emitter.advance_location(4), FatalError);
+  EXPECT_EQ(emitter.location_counter, 0x2002);
+  EXPECT_EQ(err.text(), "line: 1, Location counter overlaps.\n");
+}
+
+TEST_F(EmitterFixture, OverlapIgnoresAddressesOutsideTheMap) {
+  state.current_pass = 1;
+  // A counter that starts below 0 marks only the addresses from 0 up.
+  emitter.location_counter = -2;
+  emitter.advance_location(4);
+  EXPECT_EQ(emitter.location_counter, 2);
+  emitter.location_counter = 1;
+  EXPECT_THROW(emitter.advance_location(1), FatalError);
+  EXPECT_EQ(err.text(), "line: 1, Location counter overlaps.\n");
+}
+
+TEST_F(EmitterFixture, AnnouncesAddressesToTheWriter) {
+  emitter.output_set_address(0x2000);
+  emitter.put_code_byte(7);
+  EXPECT_EQ(writer.events, (std::vector<std::string>{"@8192", "7"}));
+}
+
+}  // namespace
+}  // namespace tarvik

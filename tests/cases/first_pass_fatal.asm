@@ -1,0 +1,3 @@
+	.db 1
+	.org later
+later:

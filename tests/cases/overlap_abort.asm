@@ -1,0 +1,4 @@
+start:	.db 1, 2
+	.org start + 1
+	.db 3
+	.db 4

@@ -1,0 +1,441 @@
+// End-to-end tests of the tarvik command line: each runs the real binary in a fresh directory
+// and checks standard output, standard error, the exit status and every file left behind.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+struct RunResult {
+  int status = -1;  ///< The exit status, or -1 when the process did not exit normally.
+  std::string out;
+  std::string err;
+};
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+constexpr const char* banner_head =
+    "TARVIK - UNIX platform 8051 family assembler.\n"
+    "Initial 32-bit compile for Windows95 and NT, 7-Jul-96.\n"
+    "Please report problems to: ";
+
+/// Checks the banner (its contact addresses are a build setting, so only their layout is
+/// fixed) and returns what follows its blank line; on a malformed banner, the whole text.
+std::string after_banner(const std::string& out) {
+  const std::string head = banner_head;
+  if (out.compare(0, head.size(), head) != 0) {
+    ADD_FAILURE() << "no banner at the start of:\n" << out;
+    return out;
+  }
+  const std::size_t line3_end = out.find('\n', head.size());
+  const std::size_t line4_end =
+      line3_end == std::string::npos ? line3_end : out.find('\n', line3_end + 1);
+  if (line4_end == std::string::npos || line4_end + 1 >= out.size() || out[line4_end + 1] != '\n') {
+    ADD_FAILURE() << "banner not ended by a blank line:\n" << out;
+    return out;
+  }
+  const std::string primary_line = out.substr(head.size(), line3_end - head.size());
+  const std::string secondary_line = out.substr(line3_end + 1, line4_end - line3_end - 1);
+  EXPECT_GT(primary_line.size(), 3u);
+  EXPECT_EQ(primary_line.substr(primary_line.size() - 3), " or");
+  // The second address lines up under the first.
+  const std::string indent(27, ' ');
+  EXPECT_EQ(secondary_line.substr(0, 27), indent);
+  EXPECT_GT(secondary_line.size(), 27u);
+  EXPECT_NE(secondary_line[27], ' ');
+  return out.substr(line4_end + 2);
+}
+
+/// A fresh working directory per test; the captured streams live beside it, not in it.
+class CommandLineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "tarvik-driver-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    work_ = root_ / "work";
+    fs::create_directory(work_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::permissions(work_, fs::perms::owner_all, fs::perm_options::add, ignored);
+    fs::remove_all(root_, ignored);
+  }
+
+  void write(const std::string& name, const std::string& text) {
+    std::ofstream(work_ / name, std::ios::binary) << text;
+  }
+
+  /// Every entry of the working directory, with the contents of the regular files; symbolic
+  /// links show as "-> target" and directories as "<dir>".
+  Files files() const {
+    Files found;
+    for (const auto& entry : fs::directory_iterator(work_)) {
+      const std::string name = entry.path().filename().string();
+      if (entry.is_symlink()) {
+        found[name] = "-> " + fs::read_symlink(entry.path()).string();
+      } else if (entry.is_directory()) {
+        found[name] = "<dir>";
+      } else {
+        found[name] = read_all(entry.path());
+      }
+    }
+    return found;
+  }
+
+  /// Runs tarvik with `args` in the working directory; `stdout_path` replaces the capture.
+  RunResult run(const std::vector<std::string>& args, const std::string& stdout_path = {}) {
+    const std::string out_path = stdout_path.empty() ? (root_ / "stdout").string() : stdout_path;
+    const std::string err_path = (root_ / "stderr").string();
+    std::vector<std::string> words{TARVIK_BINARY};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
+    posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
+    pid_t pid = 0;
+    RunResult result;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << TARVIK_BINARY;
+      return result;
+    }
+    int wait_status = 0;
+    if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
+      result.status = WEXITSTATUS(wait_status);
+    }
+    if (stdout_path.empty()) result.out = read_all(out_path);
+    result.err = read_all(err_path);
+    return result;
+  }
+
+  fs::path root_;
+  fs::path work_;
+};
+
+// One instruction, "mov a,#1", assembled at 0x2000 into 74 01.
+const std::string program = "mov a,#1\n";
+const std::string program_hex = ":02200000740169\n:00000001FF\n";
+const std::string program_listing = "2000: 74 01        mov a,#1\n";
+const std::string both_passes = "Begin Pass #1\nBegin Pass #2\n";
+const std::string format_list = "\tfmt is one of:hex, tdr, byte, od, srec2, srec3, srec4.\n";
+
+TEST_F(CommandLineTest, NoArgumentPrintsUsageAndFormatList) {
+  const RunResult r = run({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            std::string("Usage: ") + TARVIK_BINARY + " [-Ffmt] [-Aarg] infile.asm\n" + format_list);
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CommandLineTest, RejectedCommandLinesCreateNothing) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"-Fhex", "-Fod", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-Ax", "-Ay", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-cgix", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-cg", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-f", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-l"}, "Missing input file.\n"},
+      {{"-cgi", "-Fod"}, "Missing input file.\n"},
+  };
+  write("x.asm", program);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(files(), (Files{{"x.asm", program}}));
+  }
+}
+
+TEST_F(CommandLineTest, AcceptedOptionsReachTheWriter) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    std::string object;
+  };
+  const Case cases[] = {
+      {{"x"}, "", program_hex},
+      {{"-l", "-l", "x"}, "", program_hex},
+      {{"-lF", "x"}, "", program_hex},             // -l, not a format name
+      {{"-Acgi", "x"}, "", program_hex},           // a format argument, not -cgi
+      {{"x", "-Fod", "-bogus"}, "", program_hex},  // after the source: ignored
+      {{"-F", "x"}, "warning: no format \"\", using \"hex\"\n", program_hex},
+      {{"-FHEX", "x"}, "warning: no format \"HEX\", using \"hex\"\n", program_hex},
+      {{"-Fbyte", "x"}, "", "2000: 74\n2001: 01\n"},
+      {{"-A100", "-Fsrec2", "x"}, "", "S0030000FC\nS1052064740101\nS9030000FC\n"},
+      // A too-large -A saturates at INT32_MAX: 0x2000 + 0x7FFFFFFF, cut to 16 bits, is 0x1FFF.
+      {{"-Fsrec2", "-A99999999999", "x"}, "", "S0030000FC\nS1051FFF740167\nS9030000FC\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    fs::remove(work_ / "x.obj");
+    fs::remove(work_ / "x.lst");
+    write("x.asm", program);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(after_banner(r.out), both_passes);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(files(),
+              (Files{{"x.asm", program}, {"x.lst", program_listing}, {"x.obj", c.object}}));
+  }
+}
+
+TEST_F(CommandLineTest, FileNamesDeriveFromTheArgument) {
+  struct Case {
+    std::string argument;
+    std::string source;
+    std::string base;
+  };
+  const Case cases[] = {
+      {"Prog.ASM", "Prog.ASM", "Prog"},
+      {"prog.asm", "prog.asm", "prog"},
+      {"PROG.aSm", "PROG.aSm", "PROG"},
+      {"asm", "asm.asm", "asm"},
+      {".asm", ".asm", ""},
+      {"prog.s", "prog.s.asm", "prog.s"},
+      {"prog.asm.asm", "prog.asm.asm", "prog.asm"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.argument);
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
+    write(c.source, program);
+    const RunResult r = run({c.argument});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), (Files{{c.source, program},
+                              {c.base + ".lst", program_listing},
+                              {c.base + ".obj", program_hex}}));
+  }
+}
+
+TEST_F(CommandLineTest, SourceThatCannotBeReadStopsBeforeAnyFile) {
+  fs::create_directory(work_ / "dir.asm");
+  fs::create_symlink("loop.asm", work_ / "loop.asm");  // opening it fails with ELOOP
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"nofile"}, "Cannot open input file: nofile.asm\n"},
+      {{"dir.asm"}, "Cannot open input file: dir.asm\n"},
+      {{"loop"}, "Cannot open input file: loop.asm\n"},
+      {{"-cgi", "loop"}, "Cannot open input file: loop.asm\n"},  // nothing deleted
+  };
+  const Files before = files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(files(), before);
+  }
+}
+
+TEST_F(CommandLineTest, OutputFileThatCannotBeCreatedEndsTheRunBeforeTheBanner) {
+  write("x.asm", program);
+  fs::create_directory(work_ / "x.lst");
+  RunResult r = run({"x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open file: x.lst for writting.\n");
+  EXPECT_EQ(files(), (Files{{"x.asm", program}, {"x.lst", "<dir>"}}));
+
+  // The listing already made stays, empty; each writer words its own message.
+  fs::remove(work_ / "x.lst");
+  fs::create_directory(work_ / "x.obj");
+  r = run({"x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open x.obj for writting.\n");
+  EXPECT_EQ(files(), (Files{{"x.asm", program}, {"x.lst", ""}, {"x.obj", "<dir>"}}));
+
+  fs::remove(work_ / "x.lst");
+  r = run({"-Fsrec3", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot open x.obj for writing.\n");
+  EXPECT_EQ(files(), (Files{{"x.asm", program}, {"x.lst", ""}, {"x.obj", "<dir>"}}));
+}
+
+TEST_F(CommandLineTest, AbortDeletesTheObjectAndKeepsTheListing) {
+  struct Case {
+    const char* what;
+    std::string source;
+    std::string err;
+    std::string pass_lines;
+    std::string listing;
+  };
+  const Case cases[] = {
+      {"counted errors in the first pass", ".flag k, 0x100.0\n.flag h, 0x30.0\nmov a,#1\n",
+       "line: 1, Bit address exceeds 8-bits.\n"
+       "line: 1, Invalid bit addressable RAM location.\n"
+       "line: 2, Invalid bit addressable RAM location.\n",
+       "Begin Pass #1\n", ""},
+      {"fatal error in the first pass", "mov a,#1\nmov a,\n", "line: 2, syntax error.\n",
+       "Begin Pass #1\n", ""},
+      {"fatal error in the second pass", "mov a,#1\nljmp nowhere\nmov a,#2\n",
+       "line: 2, Undefined symbol nowhere.\n", both_passes, program_listing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(work_ / "x.lst");
+    write("x.asm", c.source);
+    const RunResult r = run({"x"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(after_banner(r.out), c.pass_lines);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(files(), (Files{{"x.asm", c.source}, {"x.lst", c.listing}}));
+  }
+}
+
+TEST_F(CommandLineTest, CountedErrorInTheSecondPassKeepsFilesButFailsTheRun) {
+  const std::string source = "mov a,#300\nmov a,#1\n";
+  write("x.asm", source);
+  const RunResult r = run({"x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(after_banner(r.out), both_passes);
+  EXPECT_EQ(r.err, "line: 1, Expression greater than 8-bits.\n");
+  EXPECT_EQ(files(), (Files{{"x.asm", source},
+                            {"x.lst",
+                             "2000: 74 2C        mov a,#300\n"
+                             "2002: 74 01        mov a,#1\n"},
+                            {"x.obj", ":04200000742C7401C7\n:00000001FF\n"}}));
+}
+
+TEST_F(CommandLineTest, CgiModeWritesHexToStdoutAndDeletesTheSource) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+    std::string source;
+    int status;
+    std::string after_banner;
+    std::string err;
+    Files left;
+  };
+  const Case cases[] = {
+      {"success", {"-cgi", "x"}, program, 0, program_hex, "", {}},
+      {"-cgi twice", {"-cgi", "-cgi", "x.asm"}, program, 0, program_hex, "", {}},
+      {"fatal error in the second pass: the records so far and the end record remain",
+       {"-cgi", "x"},
+       "mov a,#1\n.org 2100h\nmov a,#2\nljmp nowhere\n",
+       1,
+       ":02200000740169\n:02210000740267\n:00000001FF\n",
+       "line: 4, Undefined symbol nowhere.\n",
+       {}},
+      {"counted error in the first pass",
+       {"-cgi", "x"},
+       ".flag h, 0x30.0\n",
+       1,
+       ":00000001FF\n",
+       "line: 1, Invalid bit addressable RAM location.\n",
+       {}},
+      // Only the hex writer takes "stdout" as the stream; the others make a file of that name.
+      {"byte format",
+       {"-cgi", "-Fbyte", "x"},
+       program,
+       0,
+       "",
+       "",
+       {{"stdout", "2000: 74\n2001: 01\n"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(work_ / "stdout");
+    write("x.asm", c.source);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(after_banner(r.out), c.after_banner);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(files(), c.left);
+  }
+}
+
+TEST_F(CommandLineTest, WriteErrorsAreReportedAndRemoveTheObject) {
+  struct Case {
+    bool object_full;
+    bool listing_full;
+    std::string err;
+    Files left;
+  };
+  const Case cases[] = {
+      {true,
+       true,
+       "Error writing t.obj\nError writing t.lst\n",
+       {{"t.asm", program}, {"t.lst", "-> /dev/full"}}},
+      {true, false, "Error writing t.obj\n", {{"t.asm", program}, {"t.lst", program_listing}}},
+      {false, true, "Error writing t.lst\n", {{"t.asm", program}, {"t.lst", "-> /dev/full"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
+    write("t.asm", program);
+    if (c.object_full) fs::create_symlink("/dev/full", work_ / "t.obj");
+    if (c.listing_full) fs::create_symlink("/dev/full", work_ / "t.lst");
+    const RunResult r = run({"t"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(after_banner(r.out), both_passes);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(files(), c.left);
+  }
+}
+
+TEST_F(CommandLineTest, CgiWriteErrorOnStdoutIsReported) {
+  write("x.asm", program);
+  const RunResult r = run({"-cgi", "x"}, "/dev/full");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Error writing stdout\n");
+  EXPECT_TRUE(files().empty());
+}
+
+TEST_F(CommandLineTest, LongFileNamesAreNotCut) {
+  // Each component stays within the file system's limit; the whole name is over 300 long.
+  const std::string dirs = std::string(100, 'd') + "/" + std::string(100, 'e');
+  const std::string base = dirs + "/" + std::string(100, 'p');
+  fs::create_directories(work_ / dirs);
+  write(base + ".asm", program);
+  const RunResult r = run({base});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_all(work_ / (base + ".obj")), program_hex);
+  EXPECT_EQ(read_all(work_ / (base + ".lst")), program_listing);
+}
+
+}  // namespace

@@ -161,6 +161,15 @@ TEST(Expression, DivisionByZero) {
   }
 }
 
+TEST(Expression, ReducedOnlyOnATokenThatCanFollowAnExpression) {
+  // A name cannot follow an expression: the division is never reduced. A closing parenthesis
+  // can (elsewhere in the grammar), so the division is done before the line is rejected.
+  const Outcome name = assemble(".db 7 / 0 junk\n");
+  EXPECT_EQ(name.diagnostics, "line: 1, syntax error.\n");
+  const Outcome paren = assemble(".db 7 / 0 )\n");
+  EXPECT_EQ(paren.diagnostics, "line: 1, Division by zero.\nline: 1, syntax error.\n");
+}
+
 TEST(Expression, UnknownInTheFirstPassEvenWhenItCannotMatter) {
   for (const char* source :
        {".equ v, later & 0\nlater:\n", ".org later * 0\nlater:\n", ".skip 0 * later\nlater:\n"}) {

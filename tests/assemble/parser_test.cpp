@@ -57,6 +57,10 @@ TEST(Parser, FatalAndSyntaxErrors) {
       {"x: .db 1\nx junk\n", "line: 2, Attempt to redefine symbol: x.\n"},
       {".equ x, 5\nx:\n", "line: 2, Attempt to redefine symbol: x.\n"},
       {".flag f, 0x20.1\nf: .db 1\n", "line: 2, Attempt to redefine symbol: f.\n"},
+      // A line's own checks come before anything of the next line is scanned (08 is an
+      // invalid octal number).
+      {"x: .db 1\nx 08\n", "line: 2, Attempt to redefine symbol: x.\n"},
+      {".org 0xFFFF\n.db 1\n.db 08\n", "line: 2, Location counter has exceeded 16-bits.\n"},
   };
   for (const Row& row : rows) {
     const Outcome r = assemble(row.source);

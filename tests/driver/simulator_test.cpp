@@ -386,7 +386,9 @@ TEST_F(SimulatorTest, SerialHelloSendsItsGreetingThroughTheUart) {
   EXPECT_EQ(stop->serial, "Hello, world!\r\n");
   EXPECT_EQ(stop->values[0] & 0xF0, 0x50) << "serial mode 1 with the receiver enabled";
   EXPECT_EQ(stop->values[1] & 0xF0, 0x20) << "timer 1 in mode 2";
-  // fosc / (12 * 32 * (256 - TH1)) = 9600 baud with an 11.0592 MHz crystal.
+  // s51 shifts characters out faster than a real UART would, so the rate is proved by the
+  // timer setting rather than by the elapsed time: fosc / (12 * 32 * (256 - TH1)) = 9600
+  // baud with an 11.0592 MHz crystal.
   EXPECT_EQ(stop->values[2], 256 - 11059200 / (12 * 32 * 9600));
 }
 

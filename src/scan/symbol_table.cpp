@@ -20,7 +20,7 @@ int compare_nocase(std::string_view a, std::string_view b) {
   }
 }
 
-unsigned symbol_hash(std::string_view name) {
+std::uint32_t elf_hash_nocase(std::string_view name) {
   std::uint32_t h = 0;
   for (const char c : name) {
     h = (h << 4) + fold_upper(static_cast<unsigned char>(c));
@@ -30,7 +30,11 @@ unsigned symbol_hash(std::string_view name) {
       h ^= g;
     }
   }
-  return h % SymbolTable::bucket_count;
+  return h;
+}
+
+unsigned symbol_hash(std::string_view name) {
+  return elf_hash_nocase(name) % SymbolTable::bucket_count;
 }
 
 // The special function registers of the 8051 and 8052 with their byte addresses, and the named
@@ -57,16 +61,19 @@ constexpr std::array<PredefinedSymbol, 79> predefined_symbols = {{
 void SymbolTable::load_predefined_symbols() {
   // Each run gets its own entries: a .flag directive may give a predefined name a new value.
   for (const PredefinedSymbol& symbol : predefined_symbols) {
-    SymbolEntry*& head = buckets_[symbol_hash(symbol.name)];
-    head = &entries_.emplace_back(SymbolEntry{std::string(symbol.name), 1, symbol.value, head});
+    const std::uint32_t hash = elf_hash_nocase(symbol.name);
+    SymbolEntry*& head = buckets_[hash % buckets_.size()];
+    head =
+        &entries_.emplace_back(SymbolEntry{std::string(symbol.name), 1, symbol.value, head, hash});
   }
 }
 
 SymbolEntry& SymbolTable::intern_symbol(std::string_view name) {
-  SymbolEntry*& head = buckets_[symbol_hash(name)];
+  const std::uint32_t hash = elf_hash_nocase(name);
+  SymbolEntry*& head = buckets_[hash % buckets_.size()];
   SymbolEntry* previous = nullptr;
   for (SymbolEntry* entry = head; entry != nullptr; previous = entry, entry = entry->next) {
-    if (compare_nocase(entry->name, name) != 0) continue;
+    if (entry->full_hash != hash || compare_nocase(entry->name, name) != 0) continue;
     // Move to front, so that the names of a loop or a block are found at the first probe.
     if (previous != nullptr) {
       previous->next = entry->next;
@@ -75,8 +82,29 @@ SymbolEntry& SymbolTable::intern_symbol(std::string_view name) {
     }
     return *entry;
   }
-  head = &entries_.emplace_back(SymbolEntry{std::string(name), 0, 0, head});
-  return *head;
+  head = &entries_.emplace_back(SymbolEntry{std::string(name), 0, 0, head, hash});
+  SymbolEntry& created = *head;
+  if (entries_.size() > max_load * buckets_.size()) grow();
+  return created;
+}
+
+void SymbolTable::grow() {
+  // Bucket b of the doubled table takes the entries of old bucket b % old_size whose hash
+  // selects it, in their old order, so recently used names stay in front.
+  std::vector<SymbolEntry*> doubled(buckets_.size() * 2);
+  std::vector<SymbolEntry**> tails(doubled.size());
+  for (std::size_t b = 0; b < doubled.size(); ++b) tails[b] = &doubled[b];
+  for (SymbolEntry* head : buckets_) {
+    for (SymbolEntry* entry = head; entry != nullptr;) {
+      SymbolEntry* next = entry->next;
+      SymbolEntry**& tail = tails[entry->full_hash % doubled.size()];
+      *tail = entry;
+      entry->next = nullptr;
+      tail = &entry->next;
+      entry = next;
+    }
+  }
+  buckets_ = std::move(doubled);
 }
 
 }  // namespace tarvik

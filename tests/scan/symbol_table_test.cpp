@@ -149,5 +149,32 @@ TEST(InternSymbol, EntriesStayWhereTheyAreAsTheTableGrows) {
   EXPECT_EQ(again.value, 42);
 }
 
+// Far more names than buckets: the table doubles its buckets, every name still finds its one
+// entry, and a bucket keeps its entries in the order of their last use.
+TEST(InternSymbol, ATableOfManyNamesDoublesItsBucketsAndKeepsEveryEntry) {
+  SymbolTable table;
+  table.load_predefined_symbols();
+  constexpr int count = 20000;
+  std::vector<SymbolEntry*> entries;
+  for (int i = 0; i < count; ++i)
+    entries.push_back(&table.intern_symbol("label" + std::to_string(i)));
+  ASSERT_GT(table.buckets(), std::size_t{SymbolTable::bucket_count});
+  for (int i = 0; i < count; ++i)
+    ASSERT_EQ(&table.intern_symbol("LABEL" + std::to_string(i)), entries[i]);
+  EXPECT_EQ(table.intern_symbol("acc").value, 0xE0);
+
+  // Use two names of one bucket, older first: the newer use stands at the head.
+  const unsigned bucket = elf_hash_nocase("label7") % table.buckets();
+  const SymbolEntry* other = nullptr;
+  for (const SymbolEntry* e = table.bucket_head(bucket); e != nullptr; e = e->next) {
+    if (e != entries[7]) other = e;
+  }
+  ASSERT_NE(other, nullptr);
+  table.intern_symbol(other->name);
+  table.intern_symbol("label7");
+  EXPECT_EQ(table.bucket_head(bucket), entries[7]);
+  EXPECT_EQ(table.bucket_head(bucket)->next, other);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -18,4 +18,6 @@ for preset in werror asan; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== fuzz: one-minute smoke run under ASan/UBSan"
+bash tests/fuzz_smoke.sh
 echo "== all tests passed"

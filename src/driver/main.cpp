@@ -1,3 +1,6 @@
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -166,6 +169,11 @@ int run_command(int argc, const char* const* argv) {
 }  // namespace tarvik
 
 int main(int argc, char** argv) {
+  // A standard stream that the caller closed would hand its descriptor to the first file
+  // opened here, and the banner or the diagnostics would land in the listing.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && open("/dev/null", O_RDWR) != fd) return 1;
+  }
   try {
     return tarvik::run_command(argc, argv);
   } catch (const std::bad_alloc&) {

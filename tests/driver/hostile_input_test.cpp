@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -58,8 +57,10 @@ void write_file(const fs::path& path, const std::string& text) {
 /// Runs the binary in `dir` with stdin from /dev/null; stdout and stderr go to files beside
 /// `dir`, so that `dir` holds only what the run itself leaves. Any sanitizer report aborts the
 /// child, so that it shows as a signal rather than as an ordinary exit status of 1.
+/// `closed_stream`, when not -1, is a standard stream the program starts without.
 Outcome run_tarvik(const fs::path& dir, const fs::path& capture,
-                   const std::vector<std::string>& args, std::chrono::seconds time_limit) {
+                   const std::vector<std::string>& args,
+                   std::chrono::seconds time_limit = default_time_limit, int closed_stream = -1) {
   const fs::path out_path = capture / "stdout";
   const fs::path err_path = capture / "stderr";
 
@@ -97,6 +98,7 @@ Outcome run_tarvik(const fs::path& dir, const fs::path& capture,
     close(in);
     close(out);
     close(err);
+    if (closed_stream >= 0) close(closed_stream);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
@@ -187,12 +189,12 @@ const std::set<std::string> after_success = {"t.asm", "t.lst", "t.obj"};
 const std::set<std::string> after_abort = {"t.asm", "t.lst"};
 
 struct Case {
-  std::string name;
+  std::string name{};
   /// The text of t.asm, made when the case runs; none leaves t.asm unmade.
-  std::function<std::string()> source;
+  std::function<std::string()> source{};
   /// Extra preparation of the directory (links, directories).
-  std::function<void(const fs::path&)> prepare;
-  std::vector<std::string> args;
+  std::function<void(const fs::path&)> prepare{};
+  std::vector<std::string> args = {"t.asm"};
   int exit_status = 0;
   /// The exact standard error; none: whatever the in-process assembler reports for the source.
   std::optional<std::string> err;
@@ -210,215 +212,163 @@ std::string ten_megabytes(char c) {
   return std::string(10 * 1024 * 1024, c);
 }
 
-std::vector<Case> source_cases() {
-  std::vector<Case> cases;
-  const std::string nop_object = hex_record(0x2000, {0x00}) + hex_end;
+std::function<std::string()> text(std::string source) {
+  return [source] { return source; };
+}
 
-  cases.push_back({"megabyte_of_random_bytes",
-                   [] {
-                     std::mt19937 random(20240601);
-                     std::string text(1024 * 1024, '\0');
-                     for (char& c : text) c = static_cast<char>(random() & 0xFF);
-                     return text;
-                   },
-                   {},
-                   {"t.asm"},
-                   1,
-                   std::nullopt,
-                   after_abort,
-                   {}});
-  cases.push_back({"ten_megabyte_comment_line",
-                   [] { return "\tnop ;" + ten_megabytes('x') + "\n"; },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [=] { return nop_object; }});
-  cases.push_back(
-      {"ten_megabyte_label_cut_to_119_characters",
-       [] { return ten_megabytes('a') + ":\tnop\n\tsjmp " + std::string(119, 'A') + "\n"; },
-       {},
-       {"t.asm"},
-       0,
-       "",
-       after_success,
-       [] {
-         return hex_record(0x2000, {0x00, 0x80, 0xFD}) + hex_end;
-       }});
-  cases.push_back({"ten_megabytes_of_blanks_and_carriage_returns",
-                   [] {
-                     std::string blanks = ten_megabytes(' ');
-                     for (std::size_t i = 0; i < blanks.size(); i += 3) blanks[i] = '\r';
-                     return blanks + "nop\n";
-                   },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [=] { return nop_object; }});
-  cases.push_back(
-      {"hundred_thousand_nested_parentheses",
-       [] { return "\t.db " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\n"; },
-       {},
-       {"t.asm"},
-       1,
-       "line: 1, yacc stack overflow.\n",
-       after_abort,
-       {}});
-  cases.push_back({"hundred_thousand_unary_minus_signs",
-                   [] { return "\tnop\n\t.db " + std::string(100000, '-') + "1\n"; },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 2, yacc stack overflow.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"ten_thousand_character_string",
-                   [] { return "\t.db \"" + std::string(10000, 's') + "\"\n"; },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 1, String constant longer than 120 bytes.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"crlf_line_endings",
-                   [] { return "; two lines\r\nstart:\r\n\tmov a,#12h\r\n\r\n\tsjmp start\r\n"; },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [] {
-                     return hex_record(0x2000, {0x74, 0x12, 0x80, 0xFC}) + hex_end;
-                   }});
-  cases.push_back({"two_hundred_thousand_labels",
-                   [] {
-                     // Every label gets its own origin, so that a lookup that finds the wrong
-                     // one of the 200,000 entries shows in the words at the ends.
-                     std::string text = "\t.dw l199999, L100000\n";
-                     for (unsigned i = 0; i < 200000; ++i) {
-                       text += 'L';
-                       text += std::to_string(i);
-                       text += ":\t.org ";
-                       text += std::to_string((i * 7) & 0xFFFF);
-                       text += '\n';
-                     }
-                     return text + "\t.dw L0, L99999, L199999\n";
-                   },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [] {
-                     auto word = [](unsigned i, std::vector<std::uint8_t>& out) {
-                       const unsigned v = (i * 7) & 0xFFFF;
-                       out.push_back(static_cast<std::uint8_t>(v >> 8));
-                       out.push_back(static_cast<std::uint8_t>(v));
-                     };
-                     std::vector<std::uint8_t> first, last;
-                     word(199999, first);
-                     word(100000, first);
-                     word(0, last);
-                     word(99999, last);
-                     word(199999, last);
-                     return hex_record(0x2000, first) + hex_record((199999 * 7) & 0xFFFF, last) +
-                            hex_end;
-                   }});
-  // 200,000 names in the 1000 buckets of the symbol table make long chains to walk: this case
-  // takes seconds, many more under the sanitizers, so it gets a longer bound.
-  cases.back().time_limit = 90s;
-  cases.push_back({"seventy_thousand_character_db_line",
-                   [] { return db_line(35000, nullptr); },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [] {
-                     std::vector<std::uint8_t> bytes;
-                     db_line(35000, &bytes);
-                     return hex_object(0x2000, bytes);
-                   }});
-  cases.push_back({"seventy_thousand_db_items_pass_16_bits",
-                   [] { return db_line(70000, nullptr); },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 1, Location counter has exceeded 16-bits.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"db_line_filling_all_64k_but_the_last_address",
-                   [] { return "\t.org 0\n" + db_line(0xFFFF, nullptr); },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [] {
-                     std::vector<std::uint8_t> bytes;
-                     db_line(0xFFFF, &bytes);
-                     return hex_object(0, bytes);
-                   }});
-  cases.push_back({"db_line_one_byte_past_16_bits",
-                   [] { return "\t.org 0\n" + db_line(0x10000, nullptr); },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 2, Location counter has exceeded 16-bits.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"last_instruction_ending_at_ffff",
-                   [] { return "\t.org 0FFFEh\n\tnop\n"; },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [] { return hex_record(0xFFFE, {0x00}) + hex_end; }});
-  cases.push_back({"instruction_at_ffff",
-                   [] { return "\t.org 0FFFFh\n\tnop\n"; },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 2, Location counter has exceeded 16-bits.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"three_byte_instruction_at_fffd",
-                   [] { return "\t.org 0FFFDh\n\tljmp 0\n"; },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 2, Location counter has exceeded 16-bits.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"origin_ffff_without_bytes",
-                   [] { return "\t.org 0FFFFh\ndone:\n"; },
-                   {},
-                   {"t.asm"},
-                   0,
-                   "",
-                   after_success,
-                   [] { return std::string(hex_end); }});
-  cases.push_back({"empty_file",
-                   [] { return std::string(); },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 1, syntax error.\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"abort_in_second_pass_after_a_string",
-                   [] { return "\tnop\n\t.db \"abc\", nowhere\n"; },
-                   {},
-                   {"t.asm"},
-                   1,
-                   "line: 2, Undefined symbol nowhere.\n",
-                   after_abort,
-                   {}});
-  return cases;
+std::function<std::string()> hex_of(std::uint32_t address, std::vector<std::uint8_t> bytes) {
+  return [=] { return hex_object(address, bytes); };
+}
+
+std::vector<std::uint8_t> db_bytes(std::size_t count) {
+  std::vector<std::uint8_t> bytes;
+  db_line(count, &bytes);
+  return bytes;
+}
+
+// The tables below name only the fields that differ from the defaults; g++ 12 warns about
+// every designated initializer that leaves a member to its default.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+std::vector<Case> source_cases() {
+  const std::string overflow = "yacc stack overflow.\n";
+  const std::string past_16_bits = "Location counter has exceeded 16-bits.\n";
+  return {
+      {.name = "megabyte_of_random_bytes",
+       .source =
+           [] {
+             std::mt19937 random(20240601);
+             std::string bytes(1024 * 1024, '\0');
+             for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+             return bytes;
+           }},
+      {.name = "ten_megabyte_comment_line",
+       .source = [] { return "\tnop ;" + ten_megabytes('x') + "\n"; },
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0x2000, {0x00})},
+      {.name = "ten_megabyte_label_cut_to_119_characters",
+       .source =
+           [] { return ten_megabytes('a') + ":\tnop\n\tsjmp " + std::string(119, 'A') + "\n"; },
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0x2000, {0x00, 0x80, 0xFD})},
+      {.name = "ten_megabytes_of_blanks_and_carriage_returns",
+       .source =
+           [] {
+             std::string blanks = ten_megabytes(' ');
+             for (std::size_t i = 0; i < blanks.size(); i += 3) blanks[i] = '\r';
+             return blanks + "nop\n";
+           },
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0x2000, {0x00})},
+      {.name = "hundred_thousand_nested_parentheses",
+       .source = text("\t.db " + std::string(100000, '(') + "1" + std::string(100000, ')') + "\n"),
+       .exit_status = 1,
+       .err = "line: 1, " + overflow,
+       .files = after_abort},
+      {.name = "hundred_thousand_unary_minus_signs",
+       .source = text("\tnop\n\t.db " + std::string(100000, '-') + "1\n"),
+       .exit_status = 1,
+       .err = "line: 2, " + overflow,
+       .files = after_abort},
+      {.name = "ten_thousand_character_string",
+       .source = text("\t.db \"" + std::string(10000, 's') + "\"\n"),
+       .exit_status = 1,
+       .err = "line: 1, String constant longer than 120 bytes.\n",
+       .files = after_abort},
+      {.name = "crlf_line_endings",
+       .source = text("; two lines\r\nstart:\r\n\tmov a,#12h\r\n\r\n\tsjmp start\r\n"),
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0x2000, {0x74, 0x12, 0x80, 0xFC})},
+      // Every label gets its own origin, so that a lookup that finds the wrong one of the
+      // 200,000 entries shows in the words at both ends. The 1000 buckets of the symbol table
+      // make long chains to walk: the case takes seconds, many more under the sanitizers.
+      {.name = "two_hundred_thousand_labels",
+       .source =
+           [] {
+             std::string source = "\t.dw l199999, L100000\n";
+             for (unsigned i = 0; i < 200000; ++i) {
+               source += 'L';
+               source += std::to_string(i);
+               source += ":\t.org ";
+               source += std::to_string((i * 7) & 0xFFFF);
+               source += '\n';
+             }
+             return source + "\t.dw L0, L99999, L199999\n";
+           },
+       .err = "",
+       .files = after_success,
+       .object =
+           [] {
+             std::vector<std::uint8_t> first, last;
+             auto word = [](unsigned label, std::vector<std::uint8_t>& out) {
+               const unsigned value = (label * 7) & 0xFFFF;
+               out.push_back(static_cast<std::uint8_t>(value >> 8));
+               out.push_back(static_cast<std::uint8_t>(value));
+             };
+             word(199999, first);
+             word(100000, first);
+             word(0, last);
+             word(99999, last);
+             word(199999, last);
+             return hex_record(0x2000, first) + hex_record((199999 * 7) & 0xFFFF, last) + hex_end;
+           },
+       .time_limit = 90s},
+      {.name = "seventy_thousand_character_db_line",
+       .source = [] { return db_line(35000, nullptr); },
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0x2000, db_bytes(35000))},
+      {.name = "seventy_thousand_db_items_pass_16_bits",
+       .source = [] { return db_line(70000, nullptr); },
+       .exit_status = 1,
+       .err = "line: 1, " + past_16_bits,
+       .files = after_abort},
+      {.name = "db_line_filling_all_64k_but_the_last_address",
+       .source = [] { return "\t.org 0\n" + db_line(0xFFFF, nullptr); },
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0, db_bytes(0xFFFF))},
+      {.name = "db_line_one_byte_past_16_bits",
+       .source = [] { return "\t.org 0\n" + db_line(0x10000, nullptr); },
+       .exit_status = 1,
+       .err = "line: 2, " + past_16_bits,
+       .files = after_abort},
+      {.name = "last_instruction_ending_at_ffff",
+       .source = text("\t.org 0FFFEh\n\tnop\n"),
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0xFFFE, {0x00})},
+      {.name = "instruction_at_ffff",
+       .source = text("\t.org 0FFFFh\n\tnop\n"),
+       .exit_status = 1,
+       .err = "line: 2, " + past_16_bits,
+       .files = after_abort},
+      {.name = "three_byte_instruction_at_fffd",
+       .source = text("\t.org 0FFFDh\n\tljmp 0\n"),
+       .exit_status = 1,
+       .err = "line: 2, " + past_16_bits,
+       .files = after_abort},
+      {.name = "origin_ffff_without_bytes",
+       .source = text("\t.org 0FFFFh\ndone:\n"),
+       .err = "",
+       .files = after_success,
+       .object = hex_of(0, {})},
+      {.name = "empty_file",
+       .source = text(""),
+       .exit_status = 1,
+       .err = "line: 1, syntax error.\n",
+       .files = after_abort},
+      {.name = "abort_in_second_pass_after_a_string",
+       .source = text("\tnop\n\t.db \"abc\", nowhere\n"),
+       .exit_status = 1,
+       .err = "line: 2, Undefined symbol nowhere.\n",
+       .files = after_abort},
+  };
 }
 
 /// Every byte value alone on the line after a nop. The blanks, the line feed and the comment
@@ -429,123 +379,108 @@ std::vector<Case> byte_cases() {
   std::vector<Case> cases;
   for (int b = 0; b < 256; ++b) {
     const char c = static_cast<char>(b);
-    std::string err;
-    int status = 1;
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';')
-      status = 0;
-    else if (c == '"')
-      err = "line: 2, String terminated improperly..\n";
-    else if (c == '\'')
-      err = "line: 2, Missing quote in character constant.\n";
-    else if (c == 'B' || c == 'b' || c == 'P' || c == 'p')
-      err = std::string("line: 2, Attempt to redefine symbol: ") + static_cast<char>(c & ~0x20) +
-            ".\n";
-    else
-      err = "line: 2, syntax error.\n";
     char name[16];
     std::snprintf(name, sizeof name, "byte_%02X", b);
-    Case k{name, [c] { return std::string("\tnop\n") + c + "\n"; }, {}, {"t.asm"}, status,
-           err,  status == 0 ? after_success : after_abort,         {}};
-    if (status == 0) k.object = [] { return hex_record(0x2000, {0x00}) + hex_end; };
-    cases.push_back(std::move(k));
+    Case row{.name = name,
+             .source = text(std::string("\tnop\n") + c + "\n"),
+             .exit_status = 1,
+             .files = after_abort};
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';') {
+      row.exit_status = 0;
+      row.err = "";
+      row.files = after_success;
+      row.object = hex_of(0x2000, {0x00});
+    } else if (c == '"') {
+      row.err = "line: 2, String terminated improperly..\n";
+    } else if (c == '\'') {
+      row.err = "line: 2, Missing quote in character constant.\n";
+    } else if (c == 'B' || c == 'b' || c == 'P' || c == 'p') {
+      row.err = std::string("line: 2, Attempt to redefine symbol: ") +
+                static_cast<char>(c & ~0x20) + ".\n";
+    } else {
+      row.err = "line: 2, syntax error.\n";
+    }
+    cases.push_back(std::move(row));
   }
   return cases;
 }
 
 std::vector<Case> environment_cases() {
-  std::vector<Case> cases;
-  const auto nop = [] { return std::string("\tnop\n"); };
+  const auto nop = text("\tnop\n");
   const auto link_to_dev_full = [](const char* name) {
     return [name](const fs::path& dir) { fs::create_symlink("/dev/full", dir / name); };
   };
   const auto make_directory = [](const char* name) {
     return [name](const fs::path& dir) { fs::create_directory(dir / name); };
   };
-
-  cases.push_back({"object_file_on_a_full_device",
-                   nop,
-                   link_to_dev_full("t.obj"),
-                   {"t.asm"},
-                   1,
-                   "Error writing t.obj\n",
-                   after_abort,
-                   {}});
-  // More than the 64 KB that the object sink buffers, so that the write fails during the run.
-  cases.push_back({"large_object_file_on_a_full_device",
-                   [] { return db_line(30000, nullptr); },
-                   link_to_dev_full("t.obj"),
-                   {"t.asm"},
-                   1,
-                   "Error writing t.obj\n",
-                   after_abort,
-                   {}});
-  cases.push_back({"listing_file_on_a_full_device",
-                   nop,
-                   link_to_dev_full("t.lst"),
-                   {"t.asm"},
-                   1,
-                   "Error writing t.lst\n",
-                   {"t.asm", "t.lst@"},
-                   {}});
-  cases.push_back({"directory_where_the_listing_goes",
-                   nop,
-                   make_directory("t.lst"),
-                   {"t.asm"},
-                   1,
-                   "Cannot open file: t.lst for writting.\n",
-                   {"t.asm", "t.lst/"},
-                   {}});
-  cases.push_back({"directory_where_the_object_goes",
-                   nop,
-                   make_directory("t.obj"),
-                   {"t.asm"},
-                   1,
-                   "Cannot open t.obj for writting.\n",
-                   {"t.asm", "t.lst", "t.obj/"},
-                   {}});
-  cases.push_back({"directory_where_the_s_record_object_goes",
-                   nop,
-                   make_directory("t.obj"),
-                   {"-Fsrec2", "t.asm"},
-                   1,
-                   "Cannot open t.obj for writing.\n",
-                   {"t.asm", "t.lst", "t.obj/"},
-                   {}});
-  cases.push_back({"source_is_a_directory",
-                   {},
-                   make_directory("t.asm"),
-                   {"t.asm"},
-                   1,
-                   "Cannot open input file: t.asm\n",
-                   {"t.asm/"},
-                   {}});
-
   // 300 characters: no single file name may be that long, so the path runs through two
   // directories of 100 characters each.
   const std::string d1(100, 'd');
   const std::string d2(100, 'e');
   const std::string base = d1 + "/" + d2 + "/" + std::string(94, 'f');
-  cases.push_back({"three_hundred_character_file_name",
-                   {},
-                   [=](const fs::path& dir) {
-                     fs::create_directories(dir / d1 / d2);
-                     write_file(dir / (base + ".asm"), "\tnop\n");
-                   },
-                   {base + ".asm"},
-                   0,
-                   "",
-                   {d1 + "/", d1 + "/" + d2 + "/", base + ".asm", base + ".lst", base + ".obj"},
-                   {}});
-  cases.push_back({"three_hundred_character_name_that_cannot_exist",
-                   {},
-                   {},
-                   {std::string(300, 'x')},
-                   1,
-                   "Cannot open input file: " + std::string(300, 'x') + ".asm\n",
-                   std::set<std::string>{},
-                   {}});
-  return cases;
+
+  return {
+      {.name = "object_file_on_a_full_device",
+       .source = nop,
+       .prepare = link_to_dev_full("t.obj"),
+       .exit_status = 1,
+       .err = "Error writing t.obj\n",
+       .files = after_abort},
+      // More than the 64 KB that the object sink buffers, so that a write fails during the run.
+      {.name = "large_object_file_on_a_full_device",
+       .source = [] { return db_line(30000, nullptr); },
+       .prepare = link_to_dev_full("t.obj"),
+       .exit_status = 1,
+       .err = "Error writing t.obj\n",
+       .files = after_abort},
+      {.name = "listing_file_on_a_full_device",
+       .source = nop,
+       .prepare = link_to_dev_full("t.lst"),
+       .exit_status = 1,
+       .err = "Error writing t.lst\n",
+       .files = {"t.asm", "t.lst@"}},
+      {.name = "directory_where_the_listing_goes",
+       .source = nop,
+       .prepare = make_directory("t.lst"),
+       .exit_status = 1,
+       .err = "Cannot open file: t.lst for writting.\n",
+       .files = {"t.asm", "t.lst/"}},
+      {.name = "directory_where_the_object_goes",
+       .source = nop,
+       .prepare = make_directory("t.obj"),
+       .exit_status = 1,
+       .err = "Cannot open t.obj for writting.\n",
+       .files = {"t.asm", "t.lst", "t.obj/"}},
+      {.name = "directory_where_the_s_record_object_goes",
+       .source = nop,
+       .prepare = make_directory("t.obj"),
+       .args = {"-Fsrec2", "t.asm"},
+       .exit_status = 1,
+       .err = "Cannot open t.obj for writing.\n",
+       .files = {"t.asm", "t.lst", "t.obj/"}},
+      {.name = "source_is_a_directory",
+       .prepare = make_directory("t.asm"),
+       .exit_status = 1,
+       .err = "Cannot open input file: t.asm\n",
+       .files = {"t.asm/"}},
+      {.name = "three_hundred_character_file_name",
+       .prepare =
+           [=](const fs::path& dir) {
+             fs::create_directories(dir / d1 / d2);
+             write_file(dir / (base + ".asm"), "\tnop\n");
+           },
+       .args = {base + ".asm"},
+       .err = "",
+       .files = {d1 + "/", d1 + "/" + d2 + "/", base + ".asm", base + ".lst", base + ".obj"}},
+      {.name = "three_hundred_character_name_that_cannot_exist",
+       .args = {std::string(300, 'x')},
+       .exit_status = 1,
+       .err = "Cannot open input file: " + std::string(300, 'x') + ".asm\n",
+       .files = {}},
+  };
 }
+
+#pragma GCC diagnostic pop
 
 class HostileInput : public ::testing::TestWithParam<Case> {
  protected:
@@ -596,6 +531,40 @@ TEST_P(HostileInput, EndsCleanlyWithTheRightMessageAndFiles) {
   EXPECT_EQ(entries(dir_), expected_files);
   if (c.object) {
     EXPECT_EQ(read_file(dir_ / "t.obj"), c.object());
+  }
+}
+
+// A program started without one of its standard streams must not let its first file take the
+// stream's place: the banner or the diagnostics would land in the listing or the object.
+TEST_F(HostileInput, ClosedStandardStreamTakesNoFile) {
+  struct Row {
+    int closed_stream;
+    std::string source;
+  };
+  const Row rows[] = {
+      {STDOUT_FILENO, "\tnop\n"},
+      {STDERR_FILENO, "\tnop\n\t.db 300\n"},
+      {STDERR_FILENO, "\tnop $\n"},
+      {STDIN_FILENO, "\tnop\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::to_string(row.closed_stream) + ": " + row.source);
+    const fs::path normal = root_ / "normal";
+    const fs::path closed = root_ / "closed";
+    for (const fs::path& dir : {normal, closed}) {
+      fs::remove_all(dir);
+      fs::create_directory(dir);
+      write_file(dir / "t.asm", row.source);
+    }
+    const Outcome expected = run_tarvik(normal, root_, {"t.asm"});
+    const Outcome outcome =
+        run_tarvik(closed, root_, {"t.asm"}, default_time_limit, row.closed_stream);
+    ASSERT_FALSE(outcome.timed_out);
+    ASSERT_EQ(outcome.signal, 0);
+    EXPECT_EQ(outcome.exit_status, expected.exit_status);
+    EXPECT_EQ(entries(closed), entries(normal));
+    EXPECT_EQ(read_file(closed / "t.lst"), read_file(normal / "t.lst"));
+    EXPECT_EQ(read_file(closed / "t.obj"), read_file(normal / "t.obj"));
   }
 }
 

@@ -355,7 +355,7 @@ class CodeStream:
         addrs = [a for a, _ in labeled]
         r = self.rng
 
-        def pick(lo, hi, avoid_self=None):
+        def pick(lo, hi):
             i, j = bisect.bisect_left(addrs, lo), bisect.bisect_right(addrs, hi)
             if i >= j:
                 return None
@@ -571,7 +571,8 @@ def write_scale(workdir, name, total_lines):
     lines.append("\t.end")
     with open(os.path.join(workdir, name), "w") as f:
         f.write("\n".join(lines) + "\n")
-    return len(lines), len(equates) + label_alone + stream.label_count
+    header_symbols = len(bc) + len(wc) + len(rv) + len(fl)
+    return len(lines), header_symbols + len(equates) + label_alone + stream.label_count
 
 
 def main():

@@ -40,7 +40,8 @@ void assemble_source(benchmark::State& state, const std::string* source, double 
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
                           static_cast<std::int64_t>(source->size()));
-  state.counters["lines/s"] = benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["lines/s"] =
+      benchmark::Counter(lines, benchmark::Counter::kIsIterationInvariantRate);
   state.counters["s/line"] = benchmark::Counter(
       lines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -64,8 +65,8 @@ int main(int argc, char** argv) {
     sources.push_back(std::move(text));
     const std::string* source = &sources.back();
     const double lines = static_cast<double>(std::count(source->begin(), source->end(), '\n'));
-    benchmark::RegisterBenchmark((std::string(name) + "/listing").c_str(), assemble_source,
-                                 source, lines, true)
+    benchmark::RegisterBenchmark((std::string(name) + "/listing").c_str(), assemble_source, source,
+                                 lines, true)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string(name) + "/no_listing").c_str(), assemble_source,
                                  source, lines, false)

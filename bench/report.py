@@ -108,8 +108,21 @@ def main():
         g = per_line["scale_100k"] / per_line["scale_10k"]
         print("  growth 10k -> 100k: %.2f x   goal <= 1.5: %s" % (g, verdict(g <= 1.5)))
     if "scale_100k" in per_line and "scale_1m" in per_line:
-        print("  growth 100k -> 1m:  %.2f x   (measured; see callgrind below)" %
+        print("  growth 100k -> 1m:  %.2f x   (measured)" %
               (per_line["scale_1m"] / per_line["scale_100k"]))
+    # The symbol table has 1000 buckets: the names per bucket are what a lookup may walk.
+    symbols = {}
+    path = os.path.join(results, "sources.txt")
+    if os.path.exists(path):
+        with open(path) as f:
+            for line in f:
+                m = re.match(r"^(\w+)\.asm: \d+ lines, (\d+) symbols", line)
+                if m:
+                    symbols[m.group(1)] = int(m.group(2))
+    for name in ("scale_10k", "scale_100k", "scale_1m"):
+        if name in symbols:
+            print("  %-12s %9d symbols of the source: %6.1f per bucket of 1000" %
+                  (name, symbols[name], (symbols[name] + 79) / 1000))
 
     print()
     print("Instruction counts (callgrind, independent of machine noise):")

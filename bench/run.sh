@@ -45,7 +45,7 @@ inproc="$build/tarvik_inprocess_bench"
 step "generate sources in $work"
 mkdir -p "$work" "$results"
 rm -f "$results"/*
-python3 "$here/gen_sources.py" "$work" >&2
+python3 "$here/gen_sources.py" "$work" | tee "$results/sources.txt" >&2
 cd "$work"
 
 # The object and listing files that `tarvik NAME.asm` writes beside the source.
@@ -71,8 +71,8 @@ sdas8051 -o full_image_sdas.asm
 sdld -i full_image_sdas.ihx full_image_sdas.rel >/dev/null
 # srec_cmp compares the address sets and every byte; it fails on any difference.
 srec_cmp "$(object_of full_image.asm)" -intel full_image_sdas.ihx -intel
-srec_cat "$(object_of full_image.asm)" -intel -o "$results/full_image.bin" -binary
-echo "identical: $(wc -c <"$results/full_image.bin") bytes from 2000h (as binary image)" >&2
+srec_cat "$(object_of full_image.asm)" -intel -offset -0x2000 -o "$results/full_image.bin" -binary
+echo "identical: $(wc -c <"$results/full_image.bin") bytes of code from 2000h" >&2
 
 listing_bytes=$(wc -c <"$(listing_of full_image.asm)")
 cat >"$results/meta.txt" <<EOF

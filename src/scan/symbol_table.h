@@ -41,13 +41,13 @@ extern const std::array<PredefinedSymbol, 79> predefined_symbols;
 
 /// 1000 buckets of entries chained through `next`, with move to front on every lookup.
 /// Entries live as long as the table; their addresses never change. A table that comes to
-/// hold more than `max_load` entries a bucket on average (far more names than any 8051
-/// program has) doubles its buckets, so that a lookup stays a short walk; doubling splits
-/// each bucket in two and keeps the order of its entries.
+/// hold more entries than buckets (a large program) doubles its buckets, so that a lookup
+/// stays a walk of one or two entries; doubling splits each bucket in two and keeps the
+/// order of its entries.
 class SymbolTable {
  public:
   static constexpr unsigned bucket_count = 1000;
-  static constexpr std::size_t max_load = 8;
+  static constexpr std::size_t max_load = 1;
 
   SymbolTable() = default;
   SymbolTable(const SymbolTable&) = delete;

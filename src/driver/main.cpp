@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +32,12 @@ constexpr std::string_view out_of_memory_message = "Cannot allocate memory.\n";
 bool read_source(const std::string& name, std::string& text) {
   std::FILE* file = std::fopen(name.c_str(), "r");
   if (file == nullptr) return false;
-  constexpr std::size_t block = 1 << 16;
+  // One read of the whole file when its size is known; blocks for pipes and devices.
+  struct stat info {};
+  std::size_t block = 1 << 16;
+  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    block = static_cast<std::size_t>(info.st_size) + 1;
+  }
   std::size_t length = 0;
   for (;;) {
     text.resize(length + block);

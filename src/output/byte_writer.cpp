@@ -15,11 +15,14 @@ void ByteWriter::set_address(std::int32_t address) {
 
 void ByteWriter::put_byte(std::int32_t value) {
   if (object_stream == nullptr) return;
-  TextSink& out = *object_stream;
-  out.put_hex(current_address, 4, false);
-  out.write(": ");
-  out.put_hex(static_cast<std::uint32_t>(value) & 0xFFu, 2, false);
-  out.put('\n');
+  // The line is laid out here and handed to the sink in one write.
+  char text[8 + 2 + 2 + 1];
+  char* end = format_hex(text, current_address, 4, false);
+  *end++ = ':';
+  *end++ = ' ';
+  end = format_hex(end, static_cast<std::uint32_t>(value) & 0xFFu, 2, false);
+  *end++ = '\n';
+  object_stream->write({text, static_cast<std::size_t>(end - text)});
   ++current_address;
 }
 

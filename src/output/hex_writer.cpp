@@ -31,22 +31,30 @@ void HexWriter::close() {
 }
 
 void HexWriter::hex_flush_record() {
-  TextSink& out = *object_stream;
   const auto count = static_cast<std::uint32_t>(record_count);
-  out.put(':');
-  out.put_hex(count, 2, true);
+  // The record is laid out here and handed to the sink in one write: ':', the count, an
+  // address of up to eight digits, the type, the data, the checksum and the line feed.
+  char text[1 + 2 + 8 + 2 + 2 * 16 + 2 + 1];
+  char* end = text;
+  const auto two_digits = [&end](std::uint32_t value) {
+    *end++ = hex_digits_upper[(value >> 4) & 0xFu];
+    *end++ = hex_digits_upper[value & 0xFu];
+  };
+  *end++ = ':';
+  two_digits(count);
   // The address field shows the whole value, as "%04X" would; the checksum takes only its
   // low 16 bits, which is all an Intel HEX data record can carry.
-  out.put_hex(record_address, 4, true);
-  out.write("00");
+  end = format_hex(end, record_address, 4, true);
+  two_digits(0);
   std::uint32_t sum = count + ((record_address >> 8) & 0xFFu) + (record_address & 0xFFu);
   for (int i = 0; i < record_count; ++i) {
     const std::uint8_t data = record_buffer[static_cast<std::size_t>(i)];
-    out.put_hex(data, 2, true);
+    two_digits(data);
     sum += data;
   }
-  out.put_hex((0u - sum) & 0xFFu, 2, true);
-  out.put('\n');
+  two_digits((0u - sum) & 0xFFu);
+  *end++ = '\n';
+  object_stream->write({text, static_cast<std::size_t>(end - text)});
   record_address += count;
   record_count = 0;
 }

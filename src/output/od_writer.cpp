@@ -40,25 +40,36 @@ void OdWriter::close() {
 
 void OdWriter::od_dump_line() {
   if (line_count == 0) return;
-  TextSink& out = *object_stream;
-  out.put_hex(line_address, 4, false);
-  out.write(": ");
+  // The line is laid out here and handed to the sink in one write: an address of up to eight
+  // digits, sixteen byte fields with the "- " between the halves, the gap, the characters and
+  // the line feed.
+  char text[8 + 2 + 16 * 3 + 2 + 3 + 16 + 1];
+  char* end = format_hex(text, line_address, 4, false);
+  *end++ = ':';
+  *end++ = ' ';
   for (int position = 0; position < 16; ++position) {
-    if (position == 8) out.write("- ");
-    if (position < line_count) {
-      out.put_hex(line_buffer[static_cast<std::size_t>(position)], 2, false);
-      out.put(' ');
-    } else {
-      out.write("   ");
+    if (position == 8) {
+      *end++ = '-';
+      *end++ = ' ';
     }
+    if (position < line_count) {
+      const std::uint8_t byte = line_buffer[static_cast<std::size_t>(position)];
+      *end++ = hex_digits_lower[byte >> 4];
+      *end++ = hex_digits_lower[byte & 0xFu];
+    } else {
+      *end++ = ' ';
+      *end++ = ' ';
+    }
+    *end++ = ' ';
   }
-  out.write("   ");
+  for (int i = 0; i < 3; ++i) *end++ = ' ';
   // The character column is as long as the line: a short line is not padded.
   for (int position = 0; position < line_count; ++position) {
     const std::uint8_t byte = line_buffer[static_cast<std::size_t>(position)];
-    out.put(byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.');
+    *end++ = byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.';
   }
-  out.put('\n');
+  *end++ = '\n';
+  object_stream->write({text, static_cast<std::size_t>(end - text)});
 }
 
 }  // namespace tarvik

@@ -63,28 +63,35 @@ void SrecWriter::close() {
 }
 
 void SrecWriter::srec_flush_record() {
-  TextSink& out = *object_stream;
   const SrecLayout& layout = layout_of(srec_variant);
   // The byte count covers the address, the data and the checksum.
   const auto byte_count = static_cast<std::uint32_t>(record_count + layout.address_bytes + 1);
-  out.put('S');
-  out.put(layout.data_type);
-  out.put_hex(byte_count, 2, true);
+  // The record is laid out here and handed to the sink in one write.
+  char text[2 + 2 + 2 * 4 + 2 * 32 + 2 + 1];
+  char* end = text;
+  const auto two_digits = [&end](std::uint32_t value) {
+    *end++ = hex_digits_upper[(value >> 4) & 0xFu];
+    *end++ = hex_digits_upper[value & 0xFu];
+  };
+  *end++ = 'S';
+  *end++ = layout.data_type;
+  two_digits(byte_count);
   std::uint32_t sum = byte_count;
   // The address field holds only as many bytes as the variant has: a larger sum of address and
   // offset is cut to them, in the field and in the checksum alike.
   for (int i = layout.address_bytes - 1; i >= 0; --i) {
     const std::uint32_t address_byte = (record_address >> (8 * i)) & 0xFFu;
-    out.put_hex(address_byte, 2, true);
+    two_digits(address_byte);
     sum += address_byte;
   }
   for (int i = 0; i < record_count; ++i) {
     const std::uint8_t data = record_buffer[static_cast<std::size_t>(i)];
-    out.put_hex(data, 2, true);
+    two_digits(data);
     sum += data;
   }
-  out.put_hex(~sum & 0xFFu, 2, true);
-  out.put('\n');
+  two_digits(~sum & 0xFFu);
+  *end++ = '\n';
+  object_stream->write({text, static_cast<std::size_t>(end - text)});
   record_count = 0;
 }
 

@@ -33,8 +33,9 @@ void TdrWriter::put_byte(std::int32_t value) {
   } else if (line_slots_left == 15) {
     write_line_head();
   }
-  out.put_hex(static_cast<std::uint32_t>(value) & 0xFFu, 2, false);
-  out.put(' ');
+  const auto byte = static_cast<std::uint32_t>(value) & 0xFFu;
+  const char field[] = {hex_digits_lower[byte >> 4], hex_digits_lower[byte & 0xFu], ' '};
+  out.write({field, sizeof field});
   if (line_slots_left == 0) {
     out.put('\n');
     line_slots_left = 15;
@@ -54,8 +55,11 @@ void TdrWriter::close() {
 }
 
 void TdrWriter::write_line_head() {
-  object_stream->put_hex(current_address + address_offset, 6, false);
-  object_stream->write(": ");
+  char text[8 + 2];
+  char* end = format_hex(text, current_address + address_offset, 6, false);
+  *end++ = ':';
+  *end++ = ' ';
+  object_stream->write({text, static_cast<std::size_t>(end - text)});
 }
 
 }  // namespace tarvik

@@ -2,34 +2,21 @@
 
 namespace tarvik {
 
-namespace {
-constexpr std::size_t flush_threshold = 1 << 16;
+TextSink::TextSink(std::FILE* file, bool owns_file) : file_(file), owns_file_(owns_file) {
+  // Room for a full block and a row or record past it, so that the buffer of a file sink
+  // does not grow while it fills.
+  buffer_.reserve(flush_threshold + 256);
 }
 
 TextSink::~TextSink() {
   close();
 }
 
-void TextSink::write(std::string_view text) {
-  buffer_.append(text);
-  if (file_ != nullptr && buffer_.size() >= flush_threshold) flush();
-}
-
-void TextSink::put(char c) {
-  buffer_.push_back(c);
-  if (file_ != nullptr && buffer_.size() >= flush_threshold) flush();
-}
-
 void TextSink::put_hex(std::uint32_t value, int digits, bool upper_case) {
-  const char* alphabet = upper_case ? "0123456789ABCDEF" : "0123456789abcdef";
+  // Zeros beyond the eight digits any value has come first.
+  for (int i = 8; i < digits; ++i) put('0');
   char text[8];
-  int length = 0;
-  do {
-    text[length++] = alphabet[value & 0xF];
-    value >>= 4;
-  } while (value != 0);
-  for (int i = length; i < digits; ++i) put('0');
-  while (length > 0) put(text[--length]);
+  write({text, static_cast<std::size_t>(format_hex(text, value, digits, upper_case) - text)});
 }
 
 void TextSink::put_decimal(std::int32_t value) {

@@ -1,11 +1,32 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace tarvik {
+
+/// Hexadecimal digits by value, for writers that lay out a line in a local buffer.
+inline constexpr std::string_view hex_digits_upper = "0123456789ABCDEF";
+inline constexpr std::string_view hex_digits_lower = "0123456789abcdef";
+
+/// Writes `value` in hexadecimal at `out` with at least `digits` digits, zero-padded, like
+/// "%0*X"/"%0*x" with a width of at most 8; returns the position after the last digit.
+/// `out` must have room for 8 characters.
+inline char* format_hex(char* out, std::uint32_t value, int digits, bool upper_case) {
+  const std::string_view alphabet = upper_case ? hex_digits_upper : hex_digits_lower;
+  // Start from the width asked for and widen while the value has more digits.
+  int length = digits < 1 ? 1 : digits > 8 ? 8 : digits;
+  while (length < 8 && (value >> (4 * length)) != 0) ++length;
+  // Fill from the last digit; once the value runs out the remaining digits are zeros.
+  for (int i = length - 1; i >= 0; --i) {
+    out[i] = alphabet[value & 0xFu];
+    value >>= 4;
+  }
+  return out + length;
+}
 
 /// Buffered text output. Without a file it keeps everything in memory (what tests and the
 /// in-process assembler read back); with a file it writes the buffer out in large blocks.
@@ -14,13 +35,19 @@ class TextSink {
  public:
   TextSink() = default;
   /// Writes to `file`; `close()` closes it when `owns_file` is set.
-  TextSink(std::FILE* file, bool owns_file) : file_(file), owns_file_(owns_file) {}
+  TextSink(std::FILE* file, bool owns_file);
   ~TextSink();
   TextSink(const TextSink&) = delete;
   TextSink& operator=(const TextSink&) = delete;
 
-  void write(std::string_view text);
-  void put(char c);
+  void write(std::string_view text) {
+    buffer_.append(text);
+    if (file_ != nullptr && buffer_.size() >= flush_threshold) flush();
+  }
+  void put(char c) {
+    buffer_.push_back(c);
+    if (file_ != nullptr && buffer_.size() >= flush_threshold) flush();
+  }
   /// Writes `value` in hexadecimal with at least `digits` digits, zero-padded, like "%0*X"/"%0*x".
   void put_hex(std::uint32_t value, int digits, bool upper_case);
   /// Writes `value` in decimal, like "%d".
@@ -35,6 +62,9 @@ class TextSink {
   const std::string& text() const { return buffer_; }
 
  private:
+  /// A file sink writes its buffer out once it holds this much.
+  static constexpr std::size_t flush_threshold = 1 << 16;
+
   std::FILE* file_ = nullptr;
   bool owns_file_ = false;
   bool closed_ = false;

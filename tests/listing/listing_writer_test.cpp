@@ -76,6 +76,12 @@ TEST(ListLine, Rows) {
       {"a label alone has no address", "here:\n", false, 0x1234, {}, "                   here:\n"},
       {"address 0 has four digits", "x", true, 0, {0xAB}, "0000: AB           x\n"},
       {"upper-case digits", "x", true, 0xBEEF, {0xcd}, "BEEF: CD           x\n"},
+      {"the longest row: an address of eight digits and the text cut at 60 columns",
+       std::string(70, 'x'),
+       true,
+       -1,
+       {1, 2, 3},
+       "FFFFFFFF: 01 02 03     " + std::string(60, 'x') + "\n"},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(listed(row.text, row.show_address, row.address, row.bytes), row.expected) << row.what;
@@ -107,6 +113,10 @@ TEST(ExpandTabs, Columns) {
        "a\rb\x01"
        "c"},                             // only the line feed is dropped
       {std::string("ab\0cd", 5), "ab"},  // the text ends at a NUL
+      {"ab\t", "ab       "},                // the text ends right after a tab
+      // A character below the line feed at the last column, and one past it.
+      {std::string(59, 'y') + "\x01z", std::string(59, 'y') + "\x01"},
+      {std::string(60, 'y') + "\x01\tz", std::string(60, 'y')},
   };
   for (const Row& row : rows) {
     std::array<char, 60> buffer{};

@@ -52,6 +52,9 @@ TEST(HexWriter, WritesRecordsAndEndRecord) {
       {"checksum wraps with a high address and large bytes",
        {at(0xFFF0), run(0xF0, 16)},
        ":10FFF000F0F1F2F3F4F5F6F7F8F9FAFBFCFDFEFF89\n:00000001FF\n"},
+      {"the longest record: a full one at an address of eight digits",
+       {at(-16), run(0x00, 16)},
+       ":10FFFFFFF000000102030405060708090A0B0C0D0E0F89\n:00000001FF\n"},
   };
   for (const HexCase& c : cases) {
     SCOPED_TRACE(c.what);

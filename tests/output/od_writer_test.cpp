@@ -83,6 +83,10 @@ TEST(OdWriter, DumpsLinesOfSixteenBytesWithTheirCharacters) {
        {at(0xABC), byte(0x41), at(0x12345), byte(0x42)},
        "0abc: 41 " + empty(7) + "- " + empty(8) + "   A\n" + "12345: 42 " + empty(7) + "- " +
            empty(8) + "   B\n"},
+      {"the longest line: sixteen bytes at an address of eight digits",
+       std::nullopt,
+       {at(-16), run(0x41, 16)},
+       "fffffff0" + letters_a_to_p.substr(4)},
   };
   for (const OdCase& c : cases) {
     SCOPED_TRACE(c.what);

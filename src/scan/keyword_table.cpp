@@ -1,6 +1,9 @@
 #include "scan/keyword_table.h"
 
-#include "scan/symbol_table.h"
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
 #include "scan/token.h"
 
 namespace tarvik {
@@ -92,15 +95,73 @@ constexpr std::array<KeywordEntry, 66> keyword_table = {{
     entry("xrl", TK_XRL, 0x68, 0x65, 0x66, 0x64, 0x62, 0x63),
 }};
 
+namespace {
+
+// The longest reserved words have five letters.
+constexpr std::size_t longest_keyword = 5;
+
+// The key of a word that is longer than every keyword; no word_key of a shorter one.
+constexpr std::uint64_t no_key = UINT64_MAX;
+
+// Each byte upper-cased as compare_nocase folds it: only a to z change.
+constexpr std::array<unsigned char, 256> make_upper_case() {
+  std::array<unsigned char, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+  }
+  return table;
+}
+constexpr std::array<unsigned char, 256> upper_case = make_upper_case();
+
+// A word of up to five characters as one number: its characters upper-cased, the first in
+// the most significant byte and missing ones zero. Comparing two keys as numbers then orders
+// the words as compare_nocase does. Like compare_nocase, it ends the word at its first NUL.
+constexpr std::uint64_t word_key(std::string_view word) {
+  // One character more than a keyword can have is enough to tell that the word is longer.
+  const std::size_t limit = std::min(word.size(), longest_keyword + 1);
+  std::uint64_t key = 0;
+  std::size_t length = 0;
+  for (; length < limit && word[length] != '\0'; ++length) {
+    key = (key << 8) | upper_case[static_cast<unsigned char>(word[length])];
+  }
+  if (length > longest_keyword) return no_key;
+  return key << (8 * (longest_keyword - length));
+}
+
+constexpr std::array<std::uint64_t, keyword_table.size()> make_keyword_keys() {
+  std::array<std::uint64_t, keyword_table.size()> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = word_key(keyword_table[i].name);
+  return keys;
+}
+
+// The key of each keyword_table entry, at the same index.
+constexpr std::array<std::uint64_t, keyword_table.size()> keyword_keys = make_keyword_keys();
+
+constexpr bool strictly_ascending(const std::array<std::uint64_t, keyword_table.size()>& keys) {
+  for (std::size_t i = 1; i < keys.size(); ++i) {
+    if (keys[i - 1] >= keys[i]) return false;
+  }
+  return true;
+}
+static_assert(strictly_ascending(keyword_keys), "keyword_table must ascend by upper-cased name");
+// Ascending keys leave only the last one able to be no_key.
+static_assert(keyword_keys.back() != no_key, "every keyword has at most five characters");
+
+}  // namespace
+
 const KeywordEntry* find_keyword(std::string_view word) {
-  int low = 0;
-  int high = static_cast<int>(keyword_table.size()) - 1;
-  while (high >= low) {
-    const int middle = (low + high) / 2;
-    const int order = compare_nocase(word, keyword_table[middle].name);
-    if (order < 0) {
-      high = middle - 1;
-    } else if (order > 0) {
+  // A word longer than every keyword, as most symbol names are, is rejected before the
+  // search.
+  const std::uint64_t key = word_key(word);
+  if (key == no_key) return nullptr;
+  // The word, if anywhere, is at an index in [low, high).
+  std::size_t low = 0;
+  std::size_t high = keyword_keys.size();
+  while (low < high) {
+    const std::size_t middle = (low + high) / 2;
+    if (key < keyword_keys[middle]) {
+      high = middle;
+    } else if (key > keyword_keys[middle]) {
       low = middle + 1;
     } else {
       return &keyword_table[middle];

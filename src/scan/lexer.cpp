@@ -25,6 +25,19 @@ constexpr bool is_name_char(int c) {
   return is_letter(c) || is_digit(c) || c == '_';
 }
 
+// is_name_char for every byte, so that the name loop tests a character with one lookup.
+constexpr std::array<bool, 256> make_name_chars() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = is_name_char(c);
+  return table;
+}
+constexpr std::array<bool, 256> name_chars = make_name_chars();
+
+// A blank between tokens: skipped, but kept in the capture.
+constexpr bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
 // The value of a hexadecimal digit, or 16 for any other character.
 constexpr unsigned digit_value(char c) {
   if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
@@ -35,9 +48,9 @@ constexpr unsigned digit_value(char c) {
 
 // A number runs over hexadecimal digits and the letters of the base prefixes and suffixes;
 // b and d are hexadecimal digits already.
-constexpr bool is_number_char(int c) {
-  return digit_value(static_cast<char>(c)) < 16 || c == 'H' || c == 'h' || c == 'O' || c == 'o' ||
-         c == 'X' || c == 'x';
+constexpr bool is_number_char(char c) {
+  return digit_value(c) < 16 || c == 'H' || c == 'h' || c == 'O' || c == 'o' || c == 'X' ||
+         c == 'x';
 }
 
 // A message with a count, built in a fixed buffer so that it can be reported even when the
@@ -68,24 +81,22 @@ Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, Symbol
 
 void Lexer::rewind() {
   position_ = 0;
-  line_length_ = 0;
+  line_start_ = 0;
+  finished_start_ = 0;
   finished_length_ = 0;
   line_finished_ = false;
   newline_pending_ = false;
 }
 
 std::string_view Lexer::source_line() const {
-  if (line_finished_) return {line_.data(), finished_length_};
-  return {line_.data(), std::min(line_length_, capture_limit)};
+  if (line_finished_) return source_.substr(finished_start_, finished_length_);
+  return source_.substr(line_start_, std::min(position_ - line_start_, capture_limit));
 }
 
 int Lexer::read_char() {
   line_finished_ = false;
   if (position_ >= source_.size()) return -1;
-  const auto c = static_cast<unsigned char>(source_[position_++]);
-  if (line_length_ < capture_limit) line_[line_length_] = static_cast<char>(c);
-  ++line_length_;
-  return c;
+  return static_cast<unsigned char>(source_[position_++]);
 }
 
 // The source is in memory, so pushing back is stepping back over the character that
@@ -93,7 +104,8 @@ int Lexer::read_char() {
 void Lexer::unread_char(int c) {
   if (c < 0 || position_ == 0) return;
   --position_;
-  if (line_length_ > 0) --line_length_;
+  // A character read before the current line began joins it when it is read again.
+  if (line_start_ > position_) line_start_ = position_;
 }
 
 int Lexer::next_token() {
@@ -102,20 +114,27 @@ int Lexer::next_token() {
     // Wraps rather than overflows on a source of more than 2^31 lines.
     state_.line_number = static_cast<int>(static_cast<unsigned>(state_.line_number) + 1u);
   }
+  // Blanks are stepped over in the buffer; the read_char() below then takes the first
+  // character after them, or reports the end of the input.
+  while (position_ < source_.size() && is_blank(source_[position_])) ++position_;
   int c = read_char();
-  while (c == ' ' || c == '\t' || c == '\r') c = read_char();
 
   switch (c) {
     case -1:
       return end_of_input();
     case '\n':
       return finish_line();
-    case ';':
-      // The comment stays in the capture, so that the listing shows it.
-      do {
-        c = read_char();
-      } while (c != '\n' && c >= 0);
-      return c < 0 ? end_of_input() : finish_line();
+    case ';': {
+      // The comment stays in the capture, so that the listing shows it: the scan moves on to
+      // just past the line feed, or to the end of the input.
+      const std::size_t line_feed = source_.find('\n', position_);
+      if (line_feed == std::string_view::npos) {
+        position_ = source_.size();
+        return end_of_input();
+      }
+      position_ = line_feed + 1;
+      return finish_line();
+    }
     case '"':
       return scan_string();
     case '\'':
@@ -132,7 +151,7 @@ int Lexer::next_token() {
     }
     default:
       if (is_digit(c)) return scan_number(c);
-      if (is_letter(c) || c == '_') return scan_name(c);
+      if (is_letter(c) || c == '_') return scan_name();
       // Any other character, NUL and bytes above 127 included, is its own token; the parser
       // rejects those the grammar does not use.
       return c;
@@ -140,14 +159,13 @@ int Lexer::next_token() {
 }
 
 int Lexer::finish_line() {
-  const std::size_t held = std::min(line_length_, capture_limit);
-  line_[held] = '\0';
-  finished_length_ = held;
-  token_value_.text = std::string_view(line_.data(), held);
+  finished_start_ = line_start_;
+  finished_length_ = std::min(position_ - line_start_, capture_limit);
+  token_value_.text = source_.substr(finished_start_, finished_length_);
   // The line number advances when the next token is asked for, so that the rules reduced on
   // this newline still report this line.
   newline_pending_ = true;
-  line_length_ = 0;
+  line_start_ = position_;
   line_finished_ = true;
   return '\n';
 }
@@ -155,7 +173,7 @@ int Lexer::finish_line() {
 int Lexer::end_of_input() {
   // A last line without a line feed is dropped here, so the next pass starts clean at line 1;
   // no newline can be pending, since next_token() took it up before reading.
-  line_length_ = 0;
+  line_start_ = position_;
   line_finished_ = false;
   return TK_END_OF_INPUT;
 }
@@ -168,18 +186,17 @@ SymbolEntry& Lexer::intern(std::string_view name) {
   }
 }
 
-int Lexer::scan_name(int first) {
-  // Characters past the working text's limit are read and dropped: a long name is the same
-  // symbol as its first 119 characters.
-  std::size_t length = 0;
-  int c = first;
-  do {
-    if (length < text_limit) text_[length++] = static_cast<char>(c);
-    c = read_char();
-  } while (is_name_char(c));
-  unread_char(c);
+int Lexer::scan_name() {
+  // The first character was read already; the name runs on in the buffer up to the first
+  // character that is not a name character, which is left to be read next. Characters past
+  // the working text's limit are dropped: a long name is the same symbol as its first 119
+  // characters.
+  const std::size_t start = position_ - 1;
+  std::size_t end = position_;
+  while (end < source_.size() && name_chars[static_cast<unsigned char>(source_[end])]) ++end;
+  position_ = end;
 
-  const std::string_view name(text_.data(), length);
+  const std::string_view name = source_.substr(start, std::min(end - start, text_limit));
   if (const KeywordEntry* keyword = find_keyword(name)) {
     token_value_.keyword = keyword;
     return keyword->token;
@@ -189,13 +206,12 @@ int Lexer::scan_name(int first) {
 }
 
 int Lexer::scan_number(int first) {
+  // As for a name, the digits run on in the buffer; the working text keeps the first 119.
   std::size_t length = 0;
-  int c = first;
-  do {
-    if (length < text_limit) text_[length++] = static_cast<char>(c);
-    c = read_char();
-  } while (is_number_char(c));
-  unread_char(c);
+  text_[length++] = static_cast<char>(first);
+  for (; position_ < source_.size() && is_number_char(source_[position_]); ++position_) {
+    if (length < text_limit) text_[length++] = source_[position_];
+  }
 
   // Every base that a prefix, a suffix or a leading zero names is noted; the first of
   // binary, hexadecimal, decimal, octal wins.

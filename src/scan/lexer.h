@@ -36,7 +36,8 @@ class Lexer {
   void unread_char(int c);
 
  private:
-  int scan_name(int first);
+  /// Scans the name whose first character read_char() has just returned.
+  int scan_name();
   int scan_number(int first);
   int scan_char_constant();
   int scan_string();
@@ -51,17 +52,18 @@ class Lexer {
   Diagnostics& diag_;
   SymbolTable& symbols_;
   SemanticValue token_value_;
-  /// The current line's first 100 characters; after a newline token, that line's text.
-  std::array<char, capture_limit + 1> line_{};
-  /// Characters read on the current line, those past the capture included, so that pushing
-  /// back a character that was never recorded leaves the capture as it is.
-  std::size_t line_length_ = 0;
-  /// Length of the text a newline token handed over; source_line() shows it until the next
-  /// read_char() starts the next line.
+  /// The capture is the source itself: the current line's characters read so far start at
+  /// line_start_ and end at position_, and source_line() shows at most 100 of them. Pushing
+  /// back a character read before the line began moves the start back with it, so that
+  /// read_char() records that character again.
+  std::size_t line_start_ = 0;
+  /// Start and length of the text a newline token handed over; source_line() shows it until
+  /// the next read_char() starts the next line.
+  std::size_t finished_start_ = 0;
   std::size_t finished_length_ = 0;
   bool line_finished_ = false;
   bool newline_pending_ = false;
-  /// Working text of a name, number or string; a string token's text points into it.
+  /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
 };
 

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "scan/symbol_table.h"
 #include "scan/token.h"
 
 namespace tarvik {
 namespace {
+
+using namespace std::string_view_literals;
 
 TEST(KeywordTable, IsStrictlyAscendingSoTheSearchCanFindEveryWord) {
   for (std::size_t i = 1; i < keyword_table.size(); ++i) {
@@ -78,6 +81,22 @@ TEST(FindKeyword, WordsThatAreNotReservedAreNotFound) {
   for (const char* word : words) {
     SCOPED_TRACE(word);
     EXPECT_EQ(find_keyword(word), nullptr);
+  }
+}
+
+TEST(FindKeyword, AgreesWithCompareNocaseAroundTheLongestKeyword) {
+  // Five characters is the longest keyword; a NUL ends a word for compare_nocase, so a longer
+  // word with a NUL among its first six characters can still be a keyword.
+  const std::string_view words[] = {"acall", "ACALLs",  "lcall_",     "setb0",      "movx",
+                                    "movxx", "a\0b"sv,  "xchd\0zz"sv, "lcall\0x"sv, "lcallx\0"sv,
+                                    "\0"sv,  "mov\xC3", "\xFF"};
+  for (const std::string_view word : words) {
+    SCOPED_TRACE(std::string(word));
+    const KeywordEntry* expected = nullptr;
+    for (const KeywordEntry& entry : keyword_table) {
+      if (compare_nocase(word, entry.name) == 0) expected = &entry;
+    }
+    EXPECT_EQ(find_keyword(word), expected);
   }
 }
 

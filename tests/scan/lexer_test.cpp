@@ -448,5 +448,26 @@ TEST(LexerChars, UnreadCharacterIsReadAndRecordedAgain) {
   EXPECT_EQ(s.lexer.source_line(), "xy");
 }
 
+TEST(LexerChars, ACharacterPushedBackOverTheEndOfALineStartsTheNextOne) {
+  // After a newline token and after the end of input the capture is empty; the character
+  // pushed back over that boundary is captured again when it is read again.
+  Scanner s("x\ny");
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  ASSERT_EQ(s.lexer.next_token(), '\n');
+  s.lexer.unread_char('\n');
+  EXPECT_EQ(s.lexer.source_line(), "x\n");
+  EXPECT_EQ(s.lexer.read_char(), '\n');
+  EXPECT_EQ(s.lexer.source_line(), "\n");
+  EXPECT_EQ(s.lexer.read_char(), 'y');
+  EXPECT_EQ(s.lexer.source_line(), "\ny");
+  s.lexer.unread_char('y');
+  EXPECT_EQ(s.lexer.next_token(), TK_IDENT);
+  EXPECT_EQ(s.lexer.next_token(), TK_END_OF_INPUT);
+  s.lexer.unread_char('y');
+  EXPECT_EQ(s.lexer.source_line(), "");
+  EXPECT_EQ(s.lexer.read_char(), 'y');
+  EXPECT_EQ(s.lexer.source_line(), "y");
+}
+
 }  // namespace
 }  // namespace tarvik

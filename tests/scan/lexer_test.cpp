@@ -471,3 +471,47 @@ TEST(LexerChars, ACharacterPushedBackOverTheEndOfALineStartsTheNextOne) {
 
 }  // namespace
 }  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The second pass takes each name's classification from the first: after a rewind it must
+// meet the same keywords and the very same symbol entries, in the same order.
+TEST(LexerPasses, TheSecondPassMeetsTheFirstPassNamesInOrder) {
+  Scanner s("Loop: djnz r2, LOOP\n mov A, acc\n .db Fresh\n");
+  struct Token {
+    int kind;
+    const KeywordEntry* keyword;
+    const SymbolEntry* symbol;
+  };
+  const auto scan = [&s] {
+    std::vector<Token> tokens;
+    for (int kind = s.lexer.next_token(); kind >= 0; kind = s.lexer.next_token()) {
+      const SemanticValue& v = s.lexer.token_value();
+      tokens.push_back(
+          {kind, kind == TK_IDENT ? nullptr : v.keyword, kind == TK_IDENT ? v.symbol : nullptr});
+    }
+    return tokens;
+  };
+  const std::vector<Token> first = scan();
+  s.lexer.rewind();
+  s.state.current_pass = 1;
+  const std::vector<Token> second = scan();
+  ASSERT_EQ(first.size(), second.size());
+  int names = 0;
+  for (std::size_t i = 0; i < first.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(second[i].kind, first[i].kind);
+    if (first[i].kind == TK_IDENT) {
+      ++names;
+      EXPECT_EQ(second[i].symbol, first[i].symbol);
+    } else if (first[i].kind >= TK_ORG && first[i].kind <= TK_R7) {
+      EXPECT_EQ(second[i].keyword, first[i].keyword);
+    }
+  }
+  EXPECT_EQ(names, 4);
+  EXPECT_EQ(first[0].symbol, &s.symbols.intern_symbol("loop"));
+}
+
+}  // namespace
+}  // namespace tarvik

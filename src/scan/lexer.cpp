@@ -81,7 +81,6 @@ Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, Symbol
 
 void Lexer::rewind() {
   position_ = 0;
-  next_name_ = 0;
   line_start_ = 0;
   finished_start_ = 0;
   finished_length_ = 0;
@@ -197,20 +196,12 @@ int Lexer::scan_name() {
   while (end < source_.size() && name_chars[static_cast<unsigned char>(source_[end])]) ++end;
   position_ = end;
 
-  NameClass found{};
-  if (state_.current_pass == 1 && next_name_ < names_.size()) {
-    found = names_[next_name_++];
-  } else {
-    const std::string_view name = source_.substr(start, std::min(end - start, text_limit));
-    found.keyword = find_keyword(name);
-    if (found.keyword == nullptr) found.symbol = &intern(name);
-    if (state_.current_pass == 0) names_.push_back(found);
+  const std::string_view name = source_.substr(start, std::min(end - start, text_limit));
+  if (const KeywordEntry* keyword = find_keyword(name)) {
+    token_value_.keyword = keyword;
+    return keyword->token;
   }
-  if (found.keyword != nullptr) {
-    token_value_.keyword = found.keyword;
-    return found.keyword->token;
-  }
-  token_value_.symbol = found.symbol;
+  token_value_.symbol = &intern(name);
   return TK_IDENT;
 }
 

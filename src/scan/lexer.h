@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "driver/run_state.h"
 #include "scan/token.h"
@@ -66,15 +65,6 @@ class Lexer {
   bool newline_pending_ = false;
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
-  /// What each name of the first pass turned out to be, in order: a keyword, or else a symbol.
-  /// The second pass reads the same text, so it meets the same names in the same order and
-  /// takes them from here instead of searching the tables again.
-  struct NameClass {
-    const KeywordEntry* keyword;
-    SymbolEntry* symbol;
-  };
-  std::vector<NameClass> names_;
-  std::size_t next_name_ = 0;
 };
 
 }  // namespace tarvik

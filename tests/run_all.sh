@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Builds TARVIK with warnings as errors and runs every test, then builds it again under
-# AddressSanitizer and UndefinedBehaviorSanitizer and runs every test once more. Any
-# compiler warning, failing test or sanitizer report makes the script fail.
+# Installs what is missing (tests/install_deps.sh), builds TARVIK with warnings as errors and
+# runs every test, builds it again under AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test once more, then fuzzes it for a minute. Any compiler warning, failing test,
+# sanitizer report or fuzzing finding makes the script fail.
 set -euo pipefail
 
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
+bash tests/install_deps.sh
 jobs="$(nproc 2>/dev/null || echo 2)"
 
 # The sanitizer settings also live in the asan preset; they are exported here as well so

@@ -110,7 +110,8 @@ def main():
     if "scale_100k" in per_line and "scale_1m" in per_line:
         print("  growth 100k -> 1m:  %.2f x   (measured)" %
               (per_line["scale_1m"] / per_line["scale_100k"]))
-    # The symbol table has 1000 buckets: the names per bucket are what a lookup may walk.
+    # The symbol table starts with 1000 buckets and doubles them whenever it holds more names
+    # than buckets, so a lookup walks one or two entries at any size.
     symbols = {}
     path = os.path.join(results, "sources.txt")
     if os.path.exists(path):
@@ -121,8 +122,12 @@ def main():
                     symbols[m.group(1)] = int(m.group(2))
     for name in ("scale_10k", "scale_100k", "scale_1m"):
         if name in symbols:
-            print("  %-12s %9d symbols of the source: %6.1f per bucket of 1000" %
-                  (name, symbols[name], (symbols[name] + 79) / 1000))
+            total = symbols[name] + 79
+            buckets = 1000
+            while total > buckets:
+                buckets *= 2
+            print("  %-12s %9d symbols of the source: %6d buckets, %4.2f names a bucket" %
+                  (name, symbols[name], buckets, total / buckets))
 
     print()
     print("Instruction counts (callgrind, independent of machine noise):")

@@ -4,8 +4,30 @@ namespace tarvik {
 
 namespace {
 
+// Upper-case folding as a table: names are hashed and compared a character at a time.
+constexpr std::array<unsigned char, 256> upper_case = [] {
+  std::array<unsigned char, 256> table{};
+  for (unsigned c = 0; c < 256; ++c) {
+    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+  }
+  return table;
+}();
+
 constexpr unsigned fold_upper(unsigned char c) {
-  return c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c;
+  return upper_case[c];
+}
+
+// Equal without regard to letter case. A name holds only letters, digits and underscores, so
+// two names of different lengths never match.
+bool same_name_nocase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (fold_upper(static_cast<unsigned char>(a[i])) !=
+        fold_upper(static_cast<unsigned char>(b[i]))) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -73,7 +95,7 @@ SymbolEntry& SymbolTable::intern_symbol(std::string_view name) {
   SymbolEntry*& head = buckets_[hash % buckets_.size()];
   SymbolEntry* previous = nullptr;
   for (SymbolEntry* entry = head; entry != nullptr; previous = entry, entry = entry->next) {
-    if (entry->full_hash != hash || compare_nocase(entry->name, name) != 0) continue;
+    if (entry->full_hash != hash || !same_name_nocase(entry->name, name)) continue;
     // Move to front, so that the names of a loop or a block are found at the first probe.
     if (previous != nullptr) {
       previous->next = entry->next;

@@ -111,15 +111,15 @@ SymbolEntry& SymbolTable::intern_symbol(std::string_view name) {
 }
 
 void SymbolTable::grow() {
-  // Bucket b of the doubled table takes the entries of old bucket b % old_size whose hash
-  // selects it, in their old order, so recently used names stay in front.
-  std::vector<SymbolEntry*> doubled(buckets_.size() * 2);
-  std::vector<SymbolEntry**> tails(doubled.size());
-  for (std::size_t b = 0; b < doubled.size(); ++b) tails[b] = &doubled[b];
-  for (SymbolEntry* head : buckets_) {
-    for (SymbolEntry* entry = head; entry != nullptr;) {
+  // Old bucket b splits into buckets b and b + old_size of the doubled table, as the hash
+  // selects; each keeps its entries in their old order, so recently used names stay in front.
+  const std::size_t old_size = buckets_.size();
+  std::vector<SymbolEntry*> doubled(old_size * 2);
+  for (std::size_t b = 0; b < old_size; ++b) {
+    SymbolEntry** tails[2] = {&doubled[b], &doubled[b + old_size]};
+    for (SymbolEntry* entry = buckets_[b]; entry != nullptr;) {
       SymbolEntry* next = entry->next;
-      SymbolEntry**& tail = tails[entry->full_hash % doubled.size()];
+      SymbolEntry**& tail = tails[entry->full_hash % doubled.size() == b ? 0 : 1];
       *tail = entry;
       entry->next = nullptr;
       tail = &entry->next;

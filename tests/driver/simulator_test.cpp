@@ -39,12 +39,7 @@ constexpr long simulator_step_limit = 20'000'000;
 /// answers to the queries, one per line.
 constexpr long long marker_value = 7130725;
 
-using tarvik::test::find_on_path;
-using tarvik::test::ProcessResult;
-using tarvik::test::read_file;
-using tarvik::test::run_process;
-using tarvik::test::tools_required;
-using tarvik::test::write_file;
+using namespace tarvik::test;
 
 std::string hex_text(std::uint32_t value) {
   std::ostringstream text;

@@ -30,12 +30,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using tarvik::test::find_on_path;
-using tarvik::test::ProcessResult;
-using tarvik::test::read_file;
-using tarvik::test::run_process;
-using tarvik::test::tools_required;
-using tarvik::test::write_file;
+using namespace tarvik::test;
 
 std::string hex_text(std::uint32_t value) {
   std::ostringstream text;

@@ -14,6 +14,11 @@ packages=(
   srecord
 )
 
+if ! command -v dpkg-query >/dev/null; then
+  echo "not a Debian system: make sure these (or their equivalents) are installed: ${packages[*]}"
+  exit 0
+fi
+
 missing=()
 for package in "${packages[@]}"; do
   status="$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)"

@@ -15,16 +15,10 @@ using testing::at;
 using testing::byte;
 using testing::play;
 using testing::Step;
-
-struct ByteCase {
-  const char* what;
-  std::optional<std::string> argument;
-  std::vector<Step> steps;
-  std::string expected;
-};
+using testing::WriterCase;
 
 TEST(ByteWriter, WritesOneLinePerByte) {
-  const ByteCase cases[] = {
+  const WriterCase cases[] = {
       {"no byte: empty file", std::nullopt, {at(0x2000)}, ""},
       {"three bytes",
        std::nullopt,
@@ -44,7 +38,7 @@ TEST(ByteWriter, WritesOneLinePerByte) {
        {at(0xFFFF), byte(0x01), byte(0x02)},
        "ffff: 01\n10000: 02\n"},
   };
-  for (const ByteCase& c : cases) {
+  for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.what);
     ByteWriter writer;
     EXPECT_EQ(play(writer, "byte", c.argument, c.steps), c.expected);

@@ -16,13 +16,7 @@ using testing::byte;
 using testing::play;
 using testing::run;
 using testing::Step;
-
-struct OdCase {
-  const char* what;
-  std::optional<std::string> argument;
-  std::vector<Step> steps;
-  std::string expected;
-};
+using testing::WriterCase;
 
 /// The filler of `positions` empty byte positions.
 std::string empty(int positions) {
@@ -33,7 +27,7 @@ const std::string letters_a_to_p =
     "2000: 41 42 43 44 45 46 47 48 - 49 4a 4b 4c 4d 4e 4f 50    ABCDEFGHIJKLMNOP\n";
 
 TEST(OdWriter, DumpsLinesOfSixteenBytesWithTheirCharacters) {
-  const OdCase cases[] = {
+  const WriterCase cases[] = {
       {"no byte: empty file", std::nullopt, {at(0x2000)}, ""},
       {"sixteen letters", std::nullopt, {at(0x2000), run(0x41, 16)}, letters_a_to_p},
       {"one byte: fifteen empty positions, one character",
@@ -88,7 +82,7 @@ TEST(OdWriter, DumpsLinesOfSixteenBytesWithTheirCharacters) {
        {at(-16), run(0x41, 16)},
        "fffffff0" + letters_a_to_p.substr(4)},
   };
-  for (const OdCase& c : cases) {
+  for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.what);
     OdWriter writer;
     EXPECT_EQ(play(writer, "od", c.argument, c.steps), c.expected);

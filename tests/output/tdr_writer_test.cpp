@@ -16,19 +16,13 @@ using testing::byte;
 using testing::play;
 using testing::run;
 using testing::Step;
-
-struct TdrCase {
-  const char* what;
-  std::optional<std::string> argument;
-  std::vector<Step> steps;
-  std::string expected;
-};
+using testing::WriterCase;
 
 // Sixteen bytes 00..0f from 0x2000 without -A.
 const std::string full_line = "012000: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f \n";
 
 TEST(TdrWriter, LaysOutLinesOfSixteenBytes) {
-  const TdrCase cases[] = {
+  const WriterCase cases[] = {
       {"no byte: one newline", std::nullopt, {at(0x2000)}, "\n"},
       {"three bytes",
        std::nullopt,
@@ -68,7 +62,7 @@ TEST(TdrWriter, LaysOutLinesOfSixteenBytes) {
        {at(0x2000), byte(0x1AB)},
        "012000: ab \n"},
   };
-  for (const TdrCase& c : cases) {
+  for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.what);
     TdrWriter writer;
     EXPECT_EQ(play(writer, "tdr", c.argument, c.steps), c.expected);
@@ -77,7 +71,7 @@ TEST(TdrWriter, LaysOutLinesOfSixteenBytes) {
 
 TEST(TdrWriter, HeadsLinesWithAddressPlusOffset) {
   const std::vector<Step> three_bytes = {at(0x2000), byte(0x02), byte(0x20), byte(0x00)};
-  const TdrCase cases[] = {
+  const WriterCase cases[] = {
       {"-A0", "0", three_bytes, "002000: 02 20 00 \n"},
       {"-A with no digits is 0", "", three_bytes, "002000: 02 20 00 \n"},
       {"-A100 is decimal", "100", three_bytes, "002064: 02 20 00 \n"},
@@ -90,7 +84,7 @@ TEST(TdrWriter, HeadsLinesWithAddressPlusOffset) {
        {at(0x2000), run(0x00, 17)},
        "002000: 00 01 02 03 04 05 06 07 08 09 0a 0b 0c 0d 0e 0f \n002010: 10 \n"},
   };
-  for (const TdrCase& c : cases) {
+  for (const WriterCase& c : cases) {
     SCOPED_TRACE(c.what);
     TdrWriter writer;
     EXPECT_EQ(play(writer, "tdr", c.argument, c.steps), c.expected);

@@ -29,6 +29,14 @@ inline Step byte(std::int32_t value) {
   return run(value, 1);
 }
 
+/// A table row: what the case shows, the -A text, the calls and the exact text expected.
+struct WriterCase {
+  const char* what;
+  std::optional<std::string> argument;
+  std::vector<Step> steps;
+  std::string expected;
+};
+
 /// Opens `writer` on a memory sink, plays `steps`, closes it and returns the text it wrote.
 inline std::string play(ObjectWriter& writer, std::string_view format_name,
                         const std::optional<std::string>& argument,

@@ -74,7 +74,7 @@ std::int32_t Parser::parse_bit_base() {
     // In the first pass a name defined further down has no value yet; whatever it holds is
     // never emitted.
     if (state_.current_pass == 1 && base.symbol->kind == 0) {
-      diag_.diag_fatal("Symbol " + base.symbol->name + " undefined");
+      diag_.diag_fatal("Symbol " + std::string(base.symbol->name) + " undefined");
     }
     value = base.symbol->value;
   }

@@ -77,14 +77,15 @@ int Parser::peek() {
   if (lookahead_ == no_lookahead) {
     const int kind = lexer_.next_token();
     lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
-    lookahead_value_ = lexer_.token_value();
   }
   return lookahead_;
 }
 
 const SemanticValue& Parser::peek_value() {
   peek();
-  return lookahead_value_;
+  // The lexer keeps the value of the token it read last, which is the lookahead until the
+  // next token is read.
+  return lexer_.token_value();
 }
 
 void Parser::shift() {
@@ -112,7 +113,6 @@ void Parser::syntax_error() {
 int Parser::parse_source() {
   depth_ = 1;
   lookahead_ = no_lookahead;
-  lookahead_value_ = SemanticValue{};
 
   // There is no rule for an empty program: the end of the input is accepted only after a
   // line, and only where a new line could begin.
@@ -153,7 +153,7 @@ SymbolEntry* Parser::parse_label_name() {
   // Reduced before the next token is read: a defined name at the start of a line is reported
   // even when no colon follows it.
   if (state_.current_pass == 0 && entry->kind != 0) {
-    diag_.diag_fatal("Attempt to redefine symbol: " + entry->name);
+    diag_.diag_fatal("Attempt to redefine symbol: " + std::string(entry->name));
   }
   return entry;
 }
@@ -317,7 +317,7 @@ std::int32_t Parser::parse_flag_target() {
     shift();
     reduce(1);
     if (entry->kind == 0) {
-      diag_.diag_fatal("Symbol " + entry->name + " must be defined in pass 1");
+      diag_.diag_fatal("Symbol " + std::string(entry->name) + " must be defined in pass 1");
     }
     base = entry->value;
   } else if (peek() == TK_NUMBER) {
@@ -404,7 +404,7 @@ SemanticValue Parser::parse_expr_operand() {
       // Every name has been defined by the end of the first pass; the second pass reports
       // the leftmost one that never was, before anything to its right is read.
       if (state_.current_pass == 1 && !result.defined) {
-        diag_.diag_fatal("Undefined symbol " + entry->name);
+        diag_.diag_fatal("Undefined symbol " + std::string(entry->name));
       }
       return result;
     }

@@ -36,7 +36,8 @@ class Parser {
   /// Kind of the lookahead token, reading it first when none is held (end of input is 0; a NUL
   /// byte of the source is 256, a kind that no rule accepts).
   int peek();
-  /// The lookahead's value; valid after peek().
+  /// The lookahead's value, read first when none is held; valid until the next token is
+  /// read.
   const SemanticValue& peek_value();
   /// Consumes the lookahead and pushes it: "yacc stack overflow" when 500 entries are held.
   void shift();
@@ -137,7 +138,6 @@ class Parser {
 
   int depth_ = 0;       ///< Entries on the stack account, the start state included.
   int lookahead_ = -2;  ///< -2 when no lookahead is held.
-  SemanticValue lookahead_value_;
 };
 
 }  // namespace tarvik

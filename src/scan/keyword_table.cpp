@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "scan/name_hash.h"
 #include "scan/token.h"
 
 namespace tarvik {
@@ -97,21 +98,8 @@ constexpr std::array<KeywordEntry, 66> keyword_table = {{
 
 namespace {
 
-// The longest reserved words have five letters.
-constexpr std::size_t longest_keyword = 5;
-
 // The key of a word that is longer than every keyword; no word_key of a shorter one.
 constexpr std::uint64_t no_key = UINT64_MAX;
-
-// Each byte upper-cased as compare_nocase folds it: only a to z change.
-constexpr std::array<unsigned char, 256> make_upper_case() {
-  std::array<unsigned char, 256> table{};
-  for (unsigned c = 0; c < 256; ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-  }
-  return table;
-}
-constexpr std::array<unsigned char, 256> upper_case = make_upper_case();
 
 // A word of up to five characters as one number: its characters upper-cased, the first in
 // the most significant byte and missing ones zero. Comparing two keys as numbers then orders
@@ -122,7 +110,7 @@ constexpr std::uint64_t word_key(std::string_view word) {
   std::uint64_t key = 0;
   std::size_t length = 0;
   for (; length < limit && word[length] != '\0'; ++length) {
-    key = (key << 8) | upper_case[static_cast<unsigned char>(word[length])];
+    key = (key << 8) | fold_upper(word[length]);
   }
   if (length > longest_keyword) return no_key;
   return key << (8 * (longest_keyword - length));
@@ -147,6 +135,21 @@ static_assert(strictly_ascending(keyword_keys), "keyword_table must ascend by up
 // Ascending keys leave only the last one able to be no_key.
 static_assert(keyword_keys.back() != no_key, "every keyword has at most five characters");
 
+// The binary search: halves [first, first + Count) for a word's key until one index is left,
+// the last whose key is not above the word's. Unrolled at compile time, and without a branch
+// on the comparisons, whose outcome is as random as the source's mnemonics; seven halvings
+// cover the 66 keys.
+template <std::size_t Count = keyword_keys.size()>
+std::size_t last_key_not_above(std::uint64_t key, std::size_t first = 0) {
+  if constexpr (Count <= 1) {
+    return first;
+  } else {
+    constexpr std::size_t half = Count / 2;
+    first = keyword_keys[first + half] <= key ? first + half : first;
+    return last_key_not_above<Count - half>(key, first);
+  }
+}
+
 }  // namespace
 
 const KeywordEntry* find_keyword(std::string_view word) {
@@ -154,20 +157,8 @@ const KeywordEntry* find_keyword(std::string_view word) {
   // search.
   const std::uint64_t key = word_key(word);
   if (key == no_key) return nullptr;
-  // The word, if anywhere, is at an index in [low, high).
-  std::size_t low = 0;
-  std::size_t high = keyword_keys.size();
-  while (low < high) {
-    const std::size_t middle = (low + high) / 2;
-    if (key < keyword_keys[middle]) {
-      high = middle;
-    } else if (key > keyword_keys[middle]) {
-      low = middle + 1;
-    } else {
-      return &keyword_table[middle];
-    }
-  }
-  return nullptr;
+  const std::size_t first = last_key_not_above(key);
+  return keyword_keys[first] == key ? &keyword_table[first] : nullptr;
 }
 
 }  // namespace tarvik

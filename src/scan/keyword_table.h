@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -17,7 +18,11 @@ struct KeywordEntry {
 /// The 66 reserved words in ascending compare_nocase order.
 extern const std::array<KeywordEntry, 66> keyword_table;
 
+/// The longest reserved words have five letters.
+inline constexpr std::size_t longest_keyword = 5;
+
 /// Binary search of keyword_table, without regard to letter case; nullptr when not reserved.
+/// A NUL ends the word.
 const KeywordEntry* find_keyword(std::string_view word);
 
 }  // namespace tarvik

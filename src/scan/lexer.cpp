@@ -8,6 +8,7 @@
 
 #include "driver/diagnostics.h"
 #include "scan/keyword_table.h"
+#include "scan/name_hash.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
@@ -25,17 +26,54 @@ constexpr bool is_name_char(int c) {
   return is_letter(c) || is_digit(c) || c == '_';
 }
 
-// is_name_char for every byte, so that the name loop tests a character with one lookup.
-constexpr std::array<bool, 256> make_name_chars() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) table[static_cast<std::size_t>(c)] = is_name_char(c);
+// For every byte: its upper-cased form if it is a name character, otherwise 0; so that the
+// name loop tests and folds a character, for the hash, with one lookup.
+constexpr std::array<unsigned char, 256> make_name_folds() {
+  std::array<unsigned char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    if (is_name_char(c)) table[static_cast<std::size_t>(c)] = upper_case[static_cast<std::size_t>(c)];
+  }
   return table;
 }
-constexpr std::array<bool, 256> name_chars = make_name_chars();
+constexpr std::array<unsigned char, 256> name_folds = make_name_folds();
 
-// A blank between tokens: skipped, but kept in the capture.
-constexpr bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
+// What a character starts, for the dispatch at the start of a token: one lookup instead of
+// a chain of comparisons.
+enum CharClass : std::uint8_t {
+  single,  // a token of its own: punctuation, NUL, a byte above 127
+  blank,   // skipped between tokens, but kept in the capture
+  name_start,
+  digit,
+  line_feed,
+  comment,
+  string_quote,
+  char_quote,
+  period,
+};
+
+constexpr std::array<CharClass, 256> make_char_classes() {
+  std::array<CharClass, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    CharClass& cls = table[static_cast<std::size_t>(c)];
+    if (c == ' ' || c == '\t' || c == '\r') {
+      cls = blank;
+    } else if (is_letter(c) || c == '_') {
+      cls = name_start;
+    } else if (is_digit(c)) {
+      cls = digit;
+    }
+  }
+  table['\n'] = line_feed;
+  table[';'] = comment;
+  table['"'] = string_quote;
+  table['\''] = char_quote;
+  table['.'] = period;
+  return table;
+}
+constexpr std::array<CharClass, 256> char_classes = make_char_classes();
+
+constexpr CharClass class_of(char c) {
+  return char_classes[static_cast<unsigned char>(c)];
 }
 
 // The value of a hexadecimal digit, or 16 for any other character.
@@ -114,32 +152,37 @@ int Lexer::next_token() {
     // Wraps rather than overflows on a source of more than 2^31 lines.
     state_.line_number = static_cast<int>(static_cast<unsigned>(state_.line_number) + 1u);
   }
-  // Blanks are stepped over in the buffer; the read_char() below then takes the first
-  // character after them, or reports the end of the input.
-  while (position_ < source_.size() && is_blank(source_[position_])) ++position_;
-  int c = read_char();
+  // Blanks are stepped over in the buffer; the first character after them starts the token.
+  const char* const text = source_.data();
+  std::size_t at = position_;
+  while (at < source_.size() && class_of(text[at]) == blank) ++at;
+  line_finished_ = false;
+  if (at == source_.size()) {
+    position_ = at;
+    return end_of_input();
+  }
+  const char c = text[at];
+  position_ = at + 1;
 
-  switch (c) {
-    case -1:
-      return end_of_input();
-    case '\n':
+  switch (class_of(c)) {
+    case line_feed:
       return finish_line();
-    case ';': {
+    case comment: {
       // The comment stays in the capture, so that the listing shows it: the scan moves on to
       // just past the line feed, or to the end of the input.
-      const std::size_t line_feed = source_.find('\n', position_);
-      if (line_feed == std::string_view::npos) {
+      const std::size_t line_feed_at = source_.find('\n', position_);
+      if (line_feed_at == std::string_view::npos) {
         position_ = source_.size();
         return end_of_input();
       }
-      position_ = line_feed + 1;
+      position_ = line_feed_at + 1;
       return finish_line();
     }
-    case '"':
+    case string_quote:
       return scan_string();
-    case '\'':
+    case char_quote:
       return scan_char_constant();
-    case '.': {
+    case period: {
       // Only a digit right after the period selects a bit; P1.8 is a name, a period and 8.
       const int next = read_char();
       if (next >= '0' && next <= '7') {
@@ -149,13 +192,17 @@ int Lexer::next_token() {
       unread_char(next);
       return '.';
     }
-    default:
-      if (is_digit(c)) return scan_number(c);
-      if (is_letter(c) || c == '_') return scan_name();
-      // Any other character, NUL and bytes above 127 included, is its own token; the parser
-      // rejects those the grammar does not use.
-      return c;
+    case digit:
+      return scan_number(c);
+    case name_start:
+      return scan_name();
+    case blank:
+    case single:
+      break;
   }
+  // Any other character, NUL and bytes above 127 included, is its own token; the parser
+  // rejects those the grammar does not use.
+  return static_cast<unsigned char>(c);
 }
 
 int Lexer::finish_line() {
@@ -178,9 +225,9 @@ int Lexer::end_of_input() {
   return TK_END_OF_INPUT;
 }
 
-SymbolEntry& Lexer::intern(std::string_view name) {
+SymbolEntry& Lexer::intern(std::string_view name, std::uint32_t hash) {
   try {
-    return symbols_.intern_symbol(name);
+    return symbols_.intern_symbol(name, hash);
   } catch (const std::bad_alloc&) {
     diag_.diag_fatal(CountMessage("Cannot allocate ", name.size() + 1, " bytes").view());
   }
@@ -188,20 +235,33 @@ SymbolEntry& Lexer::intern(std::string_view name) {
 
 int Lexer::scan_name() {
   // The first character was read already; the name runs on in the buffer up to the first
-  // character that is not a name character, which is left to be read next. Characters past
-  // the working text's limit are dropped: a long name is the same symbol as its first 119
-  // characters.
+  // character that is not a name character, which is left to be read next. The name's hash
+  // is taken on the way, for the symbol lookup.
+  const char* const text = source_.data();
   const std::size_t start = position_ - 1;
+  std::uint32_t hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
   std::size_t end = position_;
-  while (end < source_.size() && name_chars[static_cast<unsigned char>(source_[end])]) ++end;
+  for (; end < source_.size(); ++end) {
+    const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
+    if (folded == 0) break;
+    hash = elf_hash_step(hash, folded);
+  }
   position_ = end;
 
-  const std::string_view name = source_.substr(start, std::min(end - start, text_limit));
-  if (const KeywordEntry* keyword = find_keyword(name)) {
-    token_value_.keyword = keyword;
-    return keyword->token;
+  // Characters past the working text's limit are dropped: a long name is the same symbol as
+  // its first 119 characters.
+  std::string_view name(text + start, end - start);
+  if (name.size() > text_limit) {
+    name = name.substr(0, text_limit);
+    hash = elf_hash_nocase(name);
   }
-  token_value_.symbol = &intern(name);
+  if (name.size() <= longest_keyword) {
+    if (const KeywordEntry* keyword = find_keyword(name)) {
+      token_value_.keyword = keyword;
+      return keyword->token;
+    }
+  }
+  token_value_.symbol = &intern(name, hash);
   return TK_IDENT;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,7 +44,7 @@ class Lexer {
   int scan_string();
   int finish_line();
   int end_of_input();
-  SymbolEntry& intern(std::string_view name);
+  SymbolEntry& intern(std::string_view name, std::uint32_t hash);
   [[noreturn]] void invalid_escape(int c);
 
   std::string_view source_;

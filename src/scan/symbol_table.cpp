@@ -1,58 +1,19 @@
 #include "scan/symbol_table.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+
 namespace tarvik {
-
-namespace {
-
-// Upper-case folding as a table: names are hashed and compared a character at a time.
-constexpr std::array<unsigned char, 256> upper_case = [] {
-  std::array<unsigned char, 256> table{};
-  for (unsigned c = 0; c < 256; ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
-  }
-  return table;
-}();
-
-constexpr unsigned fold_upper(unsigned char c) {
-  return upper_case[c];
-}
-
-// Equal without regard to letter case. A name holds only letters, digits and underscores, so
-// two names of different lengths never match.
-bool same_name_nocase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (fold_upper(static_cast<unsigned char>(a[i])) !=
-        fold_upper(static_cast<unsigned char>(b[i]))) {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
 
 int compare_nocase(std::string_view a, std::string_view b) {
   // The end of either text compares as a terminator, so a text sorts before its extensions.
   for (std::size_t i = 0;; ++i) {
-    const unsigned ca = i < a.size() ? fold_upper(static_cast<unsigned char>(a[i])) : 0;
-    const unsigned cb = i < b.size() ? fold_upper(static_cast<unsigned char>(b[i])) : 0;
+    const unsigned ca = i < a.size() ? fold_upper(a[i]) : 0;
+    const unsigned cb = i < b.size() ? fold_upper(b[i]) : 0;
     if (ca != cb) return static_cast<int>(ca) - static_cast<int>(cb);
     if (ca == 0) return 0;
   }
-}
-
-std::uint32_t elf_hash_nocase(std::string_view name) {
-  std::uint32_t h = 0;
-  for (const char c : name) {
-    h = (h << 4) + fold_upper(static_cast<unsigned char>(c));
-    const std::uint32_t g = h & 0xF0000000u;
-    if (g != 0) {
-      h ^= g >> 24;
-      h ^= g;
-    }
-  }
-  return h;
 }
 
 unsigned symbol_hash(std::string_view name) {
@@ -84,18 +45,21 @@ void SymbolTable::load_predefined_symbols() {
   // Each run gets its own entries: a .flag directive may give a predefined name a new value.
   for (const PredefinedSymbol& symbol : predefined_symbols) {
     const std::uint32_t hash = elf_hash_nocase(symbol.name);
-    SymbolEntry*& head = buckets_[hash % buckets_.size()];
-    head =
-        &entries_.emplace_back(SymbolEntry{std::string(symbol.name), 1, symbol.value, head, hash});
+    SymbolEntry*& head = buckets_[bucket_index(hash)];
+    SymbolEntry& entry = add_entry(symbol.name, hash, head);
+    entry.kind = 1;
+    entry.value = symbol.value;
+    head = &entry;
   }
 }
 
-SymbolEntry& SymbolTable::intern_symbol(std::string_view name) {
-  const std::uint32_t hash = elf_hash_nocase(name);
-  SymbolEntry*& head = buckets_[hash % buckets_.size()];
+SymbolEntry& SymbolTable::intern_symbol(std::string_view name, std::uint32_t hash) {
+  SymbolEntry*& head = buckets_[bucket_index(hash)];
   SymbolEntry* previous = nullptr;
   for (SymbolEntry* entry = head; entry != nullptr; previous = entry, entry = entry->next) {
-    if (entry->full_hash != hash || !same_name_nocase(entry->name, name)) continue;
+    // Most uses of a name spell it as its first occurrence did: an exact match is tried first.
+    if (entry->full_hash != hash) continue;
+    if (entry->name != name && !same_name_nocase(entry->name, name)) continue;
     // Move to front, so that the names of a loop or a block are found at the first probe.
     if (previous != nullptr) {
       previous->next = entry->next;
@@ -104,10 +68,32 @@ SymbolEntry& SymbolTable::intern_symbol(std::string_view name) {
     }
     return *entry;
   }
-  head = &entries_.emplace_back(SymbolEntry{std::string(name), 0, 0, head, hash});
-  SymbolEntry& created = *head;
-  if (entries_.size() > max_load * buckets_.size()) grow();
+  SymbolEntry& created = add_entry(name, hash, head);
+  head = &created;
+  if (entry_count_ > max_load * buckets_.size()) grow();
   return created;
+}
+
+SymbolEntry& SymbolTable::add_entry(std::string_view name, std::uint32_t hash,
+                                    SymbolEntry* next) {
+  // The entry, then its name's characters, rounded up to the entry's alignment.
+  constexpr std::size_t align = alignof(SymbolEntry);
+  const std::size_t size = (sizeof(SymbolEntry) + name.size() + align - 1) / align * align;
+  if (size > room_) {
+    // The rest of the last block stays unused; a name longer than a block gets its own.
+    const std::size_t block_size = std::max<std::size_t>(size, 1 << 16);
+    blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(block_size));
+    free_ = blocks_.back().get();
+    room_ = block_size;
+  }
+  std::byte* const at = free_;
+  free_ += size;
+  room_ -= size;
+  char* const text = reinterpret_cast<char*>(at + sizeof(SymbolEntry));
+  name.copy(text, name.size());
+  ++entry_count_;
+  return *std::construct_at(reinterpret_cast<SymbolEntry*>(at),
+                            SymbolEntry{{text, name.size()}, next, 0, hash, 0});
 }
 
 void SymbolTable::grow() {
@@ -127,6 +113,7 @@ void SymbolTable::grow() {
     }
   }
   buckets_ = std::move(doubled);
+  ++doublings_;
 }
 
 }  // namespace tarvik

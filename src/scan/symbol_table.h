@@ -1,11 +1,13 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <string>
+#include <memory>
 #include <string_view>
 #include <vector>
+
+#include "scan/name_hash.h"
 
 namespace tarvik {
 
@@ -14,21 +16,20 @@ class Diagnostics;
 /// A name of the source that is not a keyword: a label, an .equ or .flag name, or a
 /// predefined register or bit name.
 struct SymbolEntry {
-  std::string name;             ///< Spelling of the first occurrence (predefined: upper case).
-  int kind = 0;                 ///< 0 not yet defined, 1 defined.
-  std::int32_t value = 0;       ///< Meaningful only while kind is 1.
+  /// Spelling of the first occurrence (predefined: upper case), held by the table.
+  std::string_view name;
   SymbolEntry* next = nullptr;  ///< Next entry of the same bucket.
+  std::int32_t value = 0;       ///< Meaningful only while kind is 1.
   /// The name's full 32-bit hash before the bucket reduction, compared before the names so
   /// that walking a long bucket seldom compares text.
   std::uint32_t full_hash = 0;
+  int kind = 0;  ///< 0 not yet defined, 1 defined.
 };
 
 /// Case-insensitive comparison by upper-case folding; the difference of the first pair of
 /// characters that differ (the end of a text compares as a NUL character).
 int compare_nocase(std::string_view a, std::string_view b);
 
-/// The ELF hash of the upper-cased name.
-std::uint32_t elf_hash_nocase(std::string_view name);
 /// The ELF hash of the upper-cased name, modulo 1000: the name's bucket.
 unsigned symbol_hash(std::string_view name);
 
@@ -55,17 +56,40 @@ class SymbolTable {
 
   /// Links the predefined names into their buckets, each at the head.
   void load_predefined_symbols();
-  /// Returns the entry for `name`, creating an undefined one when there is none.
-  SymbolEntry& intern_symbol(std::string_view name);
+  /// Returns the entry for `name`, creating an undefined one when there is none. The table
+  /// keeps its own copy of a new name.
+  SymbolEntry& intern_symbol(std::string_view name) {
+    return intern_symbol(name, elf_hash_nocase(name));
+  }
+  /// The same, for a caller that has the name's elf_hash_nocase already.
+  SymbolEntry& intern_symbol(std::string_view name, std::uint32_t hash);
   /// The first entry of bucket `b`, or nullptr.
   const SymbolEntry* bucket_head(unsigned b) const { return buckets_[b]; }
   std::size_t buckets() const { return buckets_.size(); }
 
  private:
+  /// hash % buckets(). The bucket count is 1000 times 2 to the power `doublings_`, so the
+  /// remainder is that of the hash's upper bits by 1000 (a constant divisor, which compiles
+  /// to a multiplication) with the low `doublings_` bits of the hash appended.
+  std::size_t bucket_index(std::uint32_t hash) const {
+    const unsigned shift = doublings_ & 31u;
+    const std::uint32_t low_mask = (std::uint32_t{1} << shift) - 1u;
+    return (static_cast<std::size_t>((hash >> shift) % bucket_count) << shift) |
+           (hash & low_mask);
+  }
+  /// A new undefined entry for `name`, with a copy of the name, at the head of `next`'s
+  /// chain; its address never changes.
+  SymbolEntry& add_entry(std::string_view name, std::uint32_t hash, SymbolEntry* next);
   void grow();
 
   std::vector<SymbolEntry*> buckets_ = std::vector<SymbolEntry*>(bucket_count);
-  std::deque<SymbolEntry> entries_;
+  unsigned doublings_ = 0;
+  std::size_t entry_count_ = 0;
+  /// Entries live in blocks that are never moved or freed before the table, each entry
+  /// followed by its name's characters: comparing a name reads the entry's own cache lines.
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
+  std::byte* free_ = nullptr;  ///< The last block's first unused byte...
+  std::size_t room_ = 0;       ///< ...and the count of unused ones from there.
 };
 
 }  // namespace tarvik

@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> bucket_names(const SymbolTable& table, unsigned bucket) {
   std::vector<std::string> names;
   for (const SymbolEntry* e = table.bucket_head(bucket); e != nullptr; e = e->next) {
-    names.push_back(e->name);
+    names.emplace_back(e->name);
   }
   return names;
 }

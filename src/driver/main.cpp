@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -27,28 +29,51 @@ namespace {
 
 constexpr std::string_view out_of_memory_message = "Cannot allocate memory.\n";
 
-/// Reads the whole file in one go, so that both passes scan the same text. A directory, or
-/// any read error, counts as a file that cannot be opened.
-bool read_source(const std::string& name, std::string& text) {
-  std::FILE* file = std::fopen(name.c_str(), "r");
-  if (file == nullptr) return false;
-  // One read of the whole file when its size is known; blocks for pipes and devices.
+/// The bytes of the source file, read once; both passes scan them.
+struct SourceText {
+  std::unique_ptr<char[]> bytes;
+  std::size_t size = 0;
+  std::string_view text() const { return {bytes.get(), size}; }
+};
+
+/// Closes a descriptor when it goes out of scope, an exception included.
+struct Descriptor {
+  int fd;
+  ~Descriptor() { close(fd); }
+};
+
+/// Reads the whole file in one go, into memory that is not cleared first. A directory, or any
+/// read error, counts as a file that cannot be opened.
+bool read_source(const std::string& name, SourceText& source) {
+  const Descriptor file{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (file.fd < 0) return false;
+  // Room for the whole file and a byte more, so that the read after it finds the end; a pipe
+  // or a device starts with a block and doubles it as it fills.
   struct stat info {};
-  std::size_t block = 1 << 16;
-  if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    block = static_cast<std::size_t>(info.st_size) + 1;
+  std::size_t capacity = 1 << 16;
+  if (fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    capacity = static_cast<std::size_t>(info.st_size) + 1;
   }
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t length = 0;
   for (;;) {
-    text.resize(length + block);
-    const std::size_t got = std::fread(text.data() + length, 1, block, file);
-    length += got;
-    if (got < block) break;
+    if (length == capacity) {
+      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+      std::copy_n(bytes.get(), length, larger.get());
+      bytes = std::move(larger);
+      capacity *= 2;
+    }
+    const ssize_t got = read(file.fd, bytes.get() + length, capacity - length);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    length += static_cast<std::size_t>(got);
   }
-  text.resize(length);
-  const bool ok = std::ferror(file) == 0;
-  std::fclose(file);
-  return ok;
+  source.bytes = std::move(bytes);
+  source.size = length;
+  return true;
 }
 
 /// Writes `message` with the first "%s" replaced by `name`; a name is never a format.
@@ -106,7 +131,7 @@ int run_command(int argc, const char* const* argv) {
   }
 
   FileNames names = derive_file_names(line.source_argument);
-  std::string source;
+  SourceText source;
   if (!read_source(names.input_file_name, source)) {
     write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
     return 1;
@@ -138,7 +163,7 @@ int run_command(int argc, const char* const* argv) {
   std::unique_ptr<ObjectWriter> writer = format.create();
   writer->open(object, line.format_name.value_or(std::string()), line.format_argument);
 
-  Assembly assembly(source, *writer, listing ? &*listing : nullptr, err);
+  Assembly assembly(source.text(), *writer, listing ? &*listing : nullptr, err);
   const bool cgi_mode = line.cgi_mode;
   const auto announce_pass = [cgi_mode](int pass) {
     if (pass == 1) write_banner();

@@ -1,6 +1,8 @@
 #include "listing/listing_writer.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "output/text_sink.h"
 
@@ -19,6 +21,16 @@ char* copy_text(std::string_view text, char* out) {
   return std::copy(text.begin(), text.end(), out);
 }
 
+// True when one of the eight bytes of `word` is below 11: a NUL, a tab, a line feed or another
+// control character that needs a look. The classic test for a byte below n: subtracting n
+// from every byte borrows into the top bit of a byte that was below n, and a byte that had
+// its top bit set already is masked out.
+constexpr bool has_byte_below_11(std::uint64_t word) {
+  constexpr std::uint64_t ones = 0x0101010101010101u;
+  constexpr std::uint64_t tops = 0x8080808080808080u;
+  return ((word - ones * 11) & ~word & tops) != 0;
+}
+
 }  // namespace
 
 std::string_view expand_tabs(std::string_view text, std::array<char, 60>& buffer) {
@@ -30,6 +42,14 @@ std::string_view expand_tabs(std::string_view text, std::array<char, 60>& buffer
     // text and the room in the buffer go.
     const std::size_t run = std::min(limit - column, text.size() - next);
     std::size_t length = 0;
+    // Eight characters at a time while none of them needs a look.
+    while (length + 8 <= run) {
+      std::uint64_t word;
+      std::memcpy(&word, text.data() + next + length, 8);
+      if (has_byte_below_11(word)) break;
+      std::memcpy(buffer.data() + column + length, &word, 8);
+      length += 8;
+    }
     while (length < run && static_cast<unsigned char>(text[next + length]) > '\n') {
       buffer[column + length] = text[next + length];
       ++length;

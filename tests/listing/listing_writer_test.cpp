@@ -137,6 +137,34 @@ TEST(ExpandTabs, CutAt60Columns) {
   EXPECT_EQ(expand_tabs(almost, buffer), std::string(56, 'y') + "    ");
 }
 
+// Characters are copied eight at a time until one of them needs a look: a special character
+// at every position of those blocks, and the bytes just above the special ones, which do not.
+TEST(ExpandTabs, AnyCharacterAtAnyColumnAsOneAtATime) {
+  // The rule, one character at a time: tabs to one past the next multiple of 8, a NUL ends,
+  // a line feed is dropped, anything else is copied; 60 columns at most.
+  const auto expected = [](const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+      if (out.size() >= 60 || c == '\0') break;
+      if (c == '\t') {
+        out.append(std::min<std::size_t>(60, (out.size() / 8 + 1) * 8 + 1) - out.size(), ' ');
+      } else if (c != '\n') {
+        out.push_back(c);
+      }
+    }
+    return out;
+  };
+  for (const char special : {'\t', '\0', '\n', '\x01', '\x0A', '\x0B', '\x80', '\xFF'}) {
+    for (std::size_t at = 0; at < 66; ++at) {
+      std::string text(66, 'q');
+      text[at] = special;
+      std::array<char, 60> buffer{};
+      EXPECT_EQ(expand_tabs(text, buffer), expected(text))
+          << "character " << int(static_cast<unsigned char>(special)) << " at " << at;
+    }
+  }
+}
+
 TEST(ListLine, WorkedExampleColumns) {
   const std::string out = listed("start:\tmov\tA,#12h\n", true, 0x2000, {0x74, 0x12});
   EXPECT_EQ(out.find("start:"), 19u);

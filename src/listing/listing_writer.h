@@ -1,6 +1,5 @@
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -10,7 +9,7 @@ namespace tarvik {
 class TextSink;
 
 /// Copies `text` with tabs expanded and line feeds dropped, cut at 60 columns.
-std::string_view expand_tabs(std::string_view text, std::array<char, 60>& buffer);
+std::string_view expand_tabs(std::string_view text, std::span<char, 60> buffer);
 
 /// Writes the listing: per source line, the address, the bytes four to a row, and the text.
 class ListingWriter {
@@ -23,7 +22,6 @@ class ListingWriter {
 
  private:
   TextSink& sink_;
-  std::array<char, 60> expanded_{};
 };
 
 }  // namespace tarvik

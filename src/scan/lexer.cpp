@@ -119,6 +119,7 @@ Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, Symbol
 
 void Lexer::rewind() {
   position_ = 0;
+  names_replayed_ = 0;
   line_start_ = 0;
   finished_start_ = 0;
   finished_length_ = 0;
@@ -235,16 +236,25 @@ SymbolEntry& Lexer::intern(std::string_view name, std::uint32_t hash) {
 
 int Lexer::scan_name() {
   // The first character was read already; the name runs on in the buffer up to the first
-  // character that is not a name character, which is left to be read next. The name's hash
-  // is taken on the way, for the symbol lookup.
+  // character that is not a name character, which is left to be read next.
   const char* const text = source_.data();
   const std::size_t start = position_ - 1;
-  std::uint32_t hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
   std::size_t end = position_;
-  for (; end < source_.size(); ++end) {
-    const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
-    if (folded == 0) break;
-    hash = elf_hash_step(hash, folded);
+  // The second pass reads the same text as the first, so its names are the first pass's
+  // names in the same order: their symbols are taken from the record, with no hash and no
+  // lookup.
+  const bool replay = state_.current_pass != 0 && names_replayed_ < names_met_.size();
+  std::uint32_t hash = 0;
+  if (replay) {
+    while (end < source_.size() && name_folds[static_cast<unsigned char>(text[end])] != 0) ++end;
+  } else {
+    // The name's hash is taken on the way, for the symbol lookup.
+    hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
+    for (; end < source_.size(); ++end) {
+      const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
+      if (folded == 0) break;
+      hash = elf_hash_step(hash, folded);
+    }
   }
   position_ = end;
 
@@ -261,7 +271,18 @@ int Lexer::scan_name() {
       return keyword->token;
     }
   }
-  token_value_.symbol = &intern(name, hash);
+  if (replay) {
+    token_value_.symbol = names_met_[names_replayed_++];
+    return TK_IDENT;
+  }
+  SymbolEntry& symbol = intern(name, hash);
+  if (state_.current_pass == 0) {
+    // Room for a name in every eight bytes of source, as a start, so that the record of a
+    // typical program never moves.
+    if (names_met_.empty()) names_met_.reserve(source_.size() / 8);
+    names_met_.push_back(&symbol);
+  }
+  token_value_.symbol = &symbol;
   return TK_IDENT;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "driver/run_state.h"
 #include "scan/token.h"
@@ -13,6 +14,7 @@ namespace tarvik {
 
 class Diagnostics;
 class SymbolTable;
+struct SymbolEntry;
 
 /// Turns the source text into tokens, one per next_token() call. Advances line_number and
 /// captures the current line's first 100 characters for the listing.
@@ -64,6 +66,10 @@ class Lexer {
   std::size_t finished_length_ = 0;
   bool line_finished_ = false;
   bool newline_pending_ = false;
+  /// The symbol of each name that the first pass met, in order, and how many of them the
+  /// second pass has taken again.
+  std::vector<SymbolEntry*> names_met_;
+  std::size_t names_replayed_ = 0;
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
 };

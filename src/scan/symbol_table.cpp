@@ -101,11 +101,13 @@ void SymbolTable::grow() {
   // selects; each keeps its entries in their old order, so recently used names stay in front.
   const std::size_t old_size = buckets_.size();
   std::vector<SymbolEntry*> doubled(old_size * 2);
+  // From here bucket_index reduces by the doubled count (and nothing below can throw).
+  ++doublings_;
   for (std::size_t b = 0; b < old_size; ++b) {
     SymbolEntry** tails[2] = {&doubled[b], &doubled[b + old_size]};
     for (SymbolEntry* entry = buckets_[b]; entry != nullptr;) {
       SymbolEntry* next = entry->next;
-      SymbolEntry**& tail = tails[entry->full_hash % doubled.size() == b ? 0 : 1];
+      SymbolEntry**& tail = tails[bucket_index(entry->full_hash) == b ? 0 : 1];
       *tail = entry;
       entry->next = nullptr;
       tail = &entry->next;
@@ -113,7 +115,6 @@ void SymbolTable::grow() {
     }
   }
   buckets_ = std::move(doubled);
-  ++doublings_;
 }
 
 }  // namespace tarvik

@@ -62,8 +62,8 @@ constexpr bool is_mnemonic(int kind) {
   return kind >= TK_ACALL && kind <= TK_XRL;
 }
 
-SemanticValue known(std::uint32_t value) {
-  SemanticValue result;
+Parser::ExprValue known(std::uint32_t value) {
+  Parser::ExprValue result;
   result.number = static_cast<std::int32_t>(value);
   result.defined = true;
   return result;
@@ -229,7 +229,7 @@ std::int32_t Parser::parse_directive() {
       shift();
       SymbolEntry* name = parse_label_name();
       expect(',');
-      const SemanticValue value = parse_expr();
+      const ExprValue value = parse_expr();
       if (peek() != '\n') syntax_error();
       reduce(5);
       if (!value.defined) diag_.diag_fatal("Expression is undefined in pass 1");
@@ -302,7 +302,7 @@ std::int32_t Parser::parse_word_list() {
 }
 
 std::int32_t Parser::parse_address_expr() {
-  const SemanticValue value = parse_expr();
+  const ExprValue value = parse_expr();
   if (peek() != '\n') syntax_error();
   reduce(1);
   if (!value.defined) diag_.diag_fatal("Expression is undefined in pass 1");
@@ -338,7 +338,7 @@ std::int32_t Parser::parse_flag_target() {
 // ---- checked operands ----
 
 std::int32_t Parser::parse_byte_operand() {
-  const SemanticValue value = parse_expr();
+  const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',' && next != TK_BITSEL) syntax_error();
   reduce(1);
@@ -349,7 +349,7 @@ std::int32_t Parser::parse_byte_operand() {
 }
 
 std::int32_t Parser::parse_word_operand() {
-  const SemanticValue value = parse_expr();
+  const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',') syntax_error();
   reduce(1);
@@ -361,12 +361,12 @@ std::int32_t Parser::parse_word_operand() {
 
 // ---- expressions ----
 
-SemanticValue Parser::parse_expr() {
+Parser::ExprValue Parser::parse_expr() {
   return parse_expr_above(additive_level);
 }
 
-SemanticValue Parser::parse_expr_above(int min_level) {
-  SemanticValue left = parse_expr_operand();
+Parser::ExprValue Parser::parse_expr_above(int min_level) {
+  ExprValue left = parse_expr_operand();
   for (;;) {
     const int op = peek();
     const int level = binary_level(op);
@@ -374,14 +374,14 @@ SemanticValue Parser::parse_expr_above(int min_level) {
     shift();
     if (level == shift_level) expect(op);
     // Left-associative: the right operand takes only operators that bind more tightly.
-    const SemanticValue right = parse_expr_above(level + 1);
+    const ExprValue right = parse_expr_above(level + 1);
     check_expr_lookahead();
     reduce(level == shift_level ? 4 : 3);
     left = apply_binary(op, left, right);
   }
 }
 
-SemanticValue Parser::parse_expr_operand() {
+Parser::ExprValue Parser::parse_expr_operand() {
   switch (peek()) {
     case TK_NUMBER: {
       const std::int32_t number = peek_value().number;
@@ -398,7 +398,7 @@ SemanticValue Parser::parse_expr_operand() {
       const SymbolEntry* entry = peek_value().symbol;
       shift();
       reduce(1);
-      SemanticValue result;
+      ExprValue result;
       result.number = entry->value;
       result.defined = entry->kind != 0;
       // Every name has been defined by the end of the first pass; the second pass reports
@@ -410,7 +410,7 @@ SemanticValue Parser::parse_expr_operand() {
     }
     case '(': {
       shift();
-      const SemanticValue inner = parse_expr();
+      const ExprValue inner = parse_expr();
       expect(')');
       reduce(3);
       return inner;
@@ -418,7 +418,7 @@ SemanticValue Parser::parse_expr_operand() {
     case '-': {
       shift();
       // The operand swallows the shifts and the bitwise operators, not * or +.
-      SemanticValue result = parse_expr_above(unary_minus_level + 1);
+      ExprValue result = parse_expr_above(unary_minus_level + 1);
       check_expr_lookahead();
       reduce(2);
       result.number = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(result.number));
@@ -434,7 +434,7 @@ void Parser::check_expr_lookahead() {
   if (binary_level(next) == 0 && !can_follow_expr(next)) syntax_error();
 }
 
-SemanticValue Parser::apply_binary(int op, const SemanticValue& left, const SemanticValue& right) {
+Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right) {
   const std::uint32_t a = static_cast<std::uint32_t>(left.number);
   const std::uint32_t b = static_cast<std::uint32_t>(right.number);
   const std::uint32_t count = b & 31u;
@@ -478,7 +478,7 @@ SemanticValue Parser::apply_binary(int op, const SemanticValue& left, const Sema
     default:
       break;
   }
-  SemanticValue result = known(value);
+  ExprValue result = known(value);
   result.defined = left.defined && right.defined;
   return result;
 }

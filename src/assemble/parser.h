@@ -23,6 +23,13 @@ class Parser {
  public:
   static constexpr int stack_limit = 500;
 
+  /// An expression's value: its number and whether every name in it was defined. Small
+  /// enough to be passed and returned in a register.
+  struct ExprValue {
+    std::int32_t number = 0;
+    bool defined = false;
+  };
+
   Parser(RunState& state, Diagnostics& diag, Lexer& lexer, CodeEmitter& emitter,
          ListingWriter* listing)
       : state_(state), diag_(diag), lexer_(lexer), emitter_(emitter), listing_(listing) {}
@@ -49,7 +56,7 @@ class Parser {
 
   // ---- shared nonterminals (parser.cpp) ----
   /// expr, with the yacc precedences; leaves one entry.
-  SemanticValue parse_expr();
+  ExprValue parse_expr();
   /// byte_operand -> expr: range-checked in the second pass; the value unchanged.
   std::int32_t parse_byte_operand();
   /// word_operand -> expr.
@@ -71,12 +78,12 @@ class Parser {
   /// flag_target -> flag_base TK_BITSEL: the bit address.
   std::int32_t parse_flag_target();
   /// An expr whose binary operators all bind at `min_level` or tighter.
-  SemanticValue parse_expr_above(int min_level);
+  ExprValue parse_expr_above(int min_level);
   /// The operand of a binary operator: a primary, or a unary minus with its own operand.
-  SemanticValue parse_expr_operand();
+  ExprValue parse_expr_operand();
   /// Syntax error unless the lookahead lets an expression rule be reduced.
   void check_expr_lookahead();
-  SemanticValue apply_binary(int op, const SemanticValue& left, const SemanticValue& right);
+  ExprValue apply_binary(int op, ExprValue left, ExprValue right);
 
   // ---- instructions (instructions.cpp) ----
   /// instruction: the lookahead is a mnemonic token. Parses its operands, emits its bytes in

@@ -513,5 +513,23 @@ TEST(LexerPasses, TheSecondPassMeetsTheFirstPassNamesInOrder) {
   EXPECT_EQ(first[0].symbol, &s.symbols.intern_symbol("loop"));
 }
 
+// A second pass that runs past what the first pass met looks the further names up.
+TEST(LexerPasses, NamesBeyondTheFirstPassRecordAreLookedUp) {
+  Scanner s("alpha beta gamma alpha\n");
+  ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
+  SymbolEntry* alpha = s.lexer.token_value().symbol;
+  s.lexer.rewind();
+  s.state.current_pass = 1;
+  std::vector<SymbolEntry*> seen;
+  for (int kind = s.lexer.next_token(); kind == TK_IDENT; kind = s.lexer.next_token()) {
+    seen.push_back(s.lexer.token_value().symbol);
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0], alpha);
+  EXPECT_EQ(seen[1], &s.symbols.intern_symbol("BETA"));
+  EXPECT_EQ(seen[2], &s.symbols.intern_symbol("gamma"));
+  EXPECT_EQ(seen[3], alpha);
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -1,39 +1,24 @@
 // End-to-end tests of the tarvik command line: each runs the real binary in a fresh directory
 // and checks standard output, standard error, the exit status and every file left behind.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "driver/process.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using Files = std::map<std::string, std::string>;
 
-struct RunResult {
-  int status = -1;  ///< The exit status, or -1 when the process did not exit normally.
-  std::string out;
-  std::string err;
-};
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using tarvik::test::read_file;
+using RunResult = tarvik::test::ProcessResult;
 
 constexpr const char* banner_head =
     "TARVIK - UNIX platform 8051 family assembler.\n"
@@ -98,7 +83,7 @@ class CommandLineTest : public ::testing::Test {
       } else if (entry.is_directory()) {
         found[name] = "<dir>";
       } else {
-        found[name] = read_all(entry.path());
+        found[name] = read_file(entry.path());
       }
     }
     return found;
@@ -106,37 +91,10 @@ class CommandLineTest : public ::testing::Test {
 
   /// Runs tarvik with `args` in the working directory; `stdout_path` replaces the capture.
   RunResult run(const std::vector<std::string>& args, const std::string& stdout_path = {}) {
-    const std::string out_path = stdout_path.empty() ? (root_ / "stdout").string() : stdout_path;
-    const std::string err_path = (root_ / "stderr").string();
-    std::vector<std::string> words{TARVIK_BINARY};
-    words.insert(words.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    posix_spawn_file_actions_addchdir_np(&actions, work_.c_str());
-    pid_t pid = 0;
-    RunResult result;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << TARVIK_BINARY;
-      return result;
-    }
-    int wait_status = 0;
-    if (waitpid(pid, &wait_status, 0) == pid && WIFEXITED(wait_status)) {
-      result.status = WEXITSTATUS(wait_status);
-    }
-    if (stdout_path.empty()) result.out = read_all(out_path);
-    result.err = read_all(err_path);
-    return result;
+    std::vector<std::string> argv{TARVIK_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return tarvik::test::run_process(
+        argv, {.dir = work_, .capture = root_, .stdout_path = stdout_path});
   }
 
   fs::path root_;
@@ -434,8 +392,8 @@ TEST_F(CommandLineTest, LongFileNamesAreNotCut) {
   const RunResult r = run({base});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_all(work_ / (base + ".obj")), program_hex);
-  EXPECT_EQ(read_all(work_ / (base + ".lst")), program_listing);
+  EXPECT_EQ(read_file(work_ / (base + ".obj")), program_hex);
+  EXPECT_EQ(read_file(work_ / (base + ".lst")), program_listing);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "assemble/assembly.h"
+#include "driver/process.h"
 
 extern char** environ;
 
@@ -36,91 +37,38 @@ using namespace std::chrono_literals;
 
 constexpr std::chrono::seconds default_time_limit = 20s;
 
-struct Outcome {
-  bool timed_out = false;
-  int signal = 0;  ///< The signal that ended the process, 0 when it exited.
-  int exit_status = -1;
-  std::string out;
-  std::string err;
-};
+using tarvik::test::read_file;
+using tarvik::test::write_file;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_file(const fs::path& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary);
-  out << text;
-}
-
-/// Runs the binary in `dir` with stdin from /dev/null; stdout and stderr go to files beside
-/// `dir`, so that `dir` holds only what the run itself leaves. Any sanitizer report aborts the
-/// child, so that it shows as a signal rather than as an ordinary exit status of 1.
-/// `closed_stream`, when not -1, is a standard stream the program starts without.
-Outcome run_tarvik(const fs::path& dir, const fs::path& capture,
-                   const std::vector<std::string>& args,
-                   std::chrono::seconds time_limit = default_time_limit, int closed_stream = -1) {
-  const fs::path out_path = capture / "stdout";
-  const fs::path err_path = capture / "stderr";
-
-  std::vector<std::string> env_text;
+/// Runs the binary in `dir` with stdin from an empty file; stdout and stderr go to files in
+/// `capture`, beside `dir`, so that `dir` holds only what the run itself leaves. Any sanitizer
+/// report aborts the child, so that it shows as a signal rather than as an ordinary exit
+/// status of 1. `closed_stream`, when not -1, is a standard stream the program starts without.
+tarvik::test::ProcessResult run_tarvik(const fs::path& dir, const fs::path& capture,
+                                       const std::vector<std::string>& args,
+                                       std::chrono::seconds time_limit = default_time_limit,
+                                       int closed_stream = -1) {
+  std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
     if (!entry.starts_with("ASAN_OPTIONS=") && !entry.starts_with("UBSAN_OPTIONS=") &&
         !entry.starts_with("LSAN_OPTIONS="))
-      env_text.emplace_back(entry);
+      environment.emplace_back(entry);
   }
   const char* asan = std::getenv("ASAN_OPTIONS");
   const char* ubsan = std::getenv("UBSAN_OPTIONS");
-  env_text.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
-                     "detect_leaks=1:abort_on_error=1");
-  env_text.push_back(std::string("UBSAN_OPTIONS=") + (ubsan ? std::string(ubsan) + ":" : "") +
-                     "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
-  std::vector<char*> envp;
-  for (std::string& e : env_text) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  environment.push_back(std::string("ASAN_OPTIONS=") + (asan ? std::string(asan) + ":" : "") +
+                        "detect_leaks=1:abort_on_error=1");
+  environment.push_back(std::string("UBSAN_OPTIONS=") + (ubsan ? std::string(ubsan) + ":" : "") +
+                        "halt_on_error=1:abort_on_error=1:print_stacktrace=1");
 
-  std::vector<std::string> argv_text = {TARVIK_BINARY};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
-
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int in = open("/dev/null", O_RDONLY);
-    const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 ||
-        chdir(dir.c_str()) != 0)
-      _exit(127);
-    close(in);
-    close(out);
-    close(err);
-    if (closed_stream >= 0) close(closed_stream);
-    execve(argv[0], argv.data(), envp.data());
-    _exit(127);
-  }
-
-  Outcome outcome;
-  if (pid < 0) return outcome;
-  int status = 0;
-  const auto deadline = std::chrono::steady_clock::now() + time_limit;
-  while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      outcome.timed_out = true;
-      break;
-    }
-    std::this_thread::sleep_for(5ms);
-  }
-  if (WIFSIGNALED(status)) outcome.signal = WTERMSIG(status);
-  if (WIFEXITED(status)) outcome.exit_status = WEXITSTATUS(status);
-  outcome.out = read_file(out_path);
-  outcome.err = read_file(err_path);
-  return outcome;
+  std::vector<std::string> argv = {TARVIK_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return tarvik::test::run_process(argv, {.dir = dir,
+                                          .capture = capture,
+                                          .environment = environment,
+                                          .closed_stream = closed_stream,
+                                          .time_limit = time_limit});
 }
 
 /// Every entry below `dir`, relative, with "/" after a directory and "@" after a symbolic link.
@@ -523,10 +471,10 @@ TEST_P(HostileInput, EndsCleanlyWithTheRightMessageAndFiles) {
         << expected_err;
   }
 
-  const Outcome outcome = run_tarvik(dir_, root_, c.args, c.time_limit);
+  const tarvik::test::ProcessResult outcome = run_tarvik(dir_, root_, c.args, c.time_limit);
   ASSERT_FALSE(outcome.timed_out) << "killed after " << c.time_limit.count() << " s";
   ASSERT_EQ(outcome.signal, 0) << "ended by signal " << outcome.signal << "\n" << outcome.err;
-  EXPECT_EQ(outcome.exit_status, expected_status);
+  EXPECT_EQ(outcome.status, expected_status);
   EXPECT_EQ(outcome.err, expected_err);
   EXPECT_EQ(entries(dir_), expected_files);
   if (c.object) {
@@ -556,12 +504,12 @@ TEST_F(HostileInput, ClosedStandardStreamTakesNoFile) {
       fs::create_directory(dir);
       write_file(dir / "t.asm", row.source);
     }
-    const Outcome expected = run_tarvik(normal, root_, {"t.asm"});
-    const Outcome outcome =
+    const tarvik::test::ProcessResult expected = run_tarvik(normal, root_, {"t.asm"});
+    const tarvik::test::ProcessResult outcome =
         run_tarvik(closed, root_, {"t.asm"}, default_time_limit, row.closed_stream);
     ASSERT_FALSE(outcome.timed_out);
     ASSERT_EQ(outcome.signal, 0);
-    EXPECT_EQ(outcome.exit_status, expected.exit_status);
+    EXPECT_EQ(outcome.status, expected.status);
     EXPECT_EQ(entries(closed), entries(normal));
     EXPECT_EQ(read_file(closed / "t.lst"), read_file(normal / "t.lst"));
     EXPECT_EQ(read_file(closed / "t.obj"), read_file(normal / "t.obj"));

@@ -37,21 +37,30 @@ struct SourceText {
 };
 
 /// Closes a descriptor when it goes out of scope, an exception included.
-struct Descriptor {
-  int fd;
-  ~Descriptor() { close(fd); }
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  ~Descriptor() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
 };
 
 /// Reads the whole file in one go, into memory that is not cleared first. A directory, or any
 /// read error, counts as a file that cannot be opened.
 bool read_source(const std::string& name, SourceText& source) {
-  const Descriptor file{open(name.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) return false;
+  const Descriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.fd() < 0) return false;
   // Room for the whole file and a byte more, so that the read after it finds the end; a pipe
   // or a device starts with a block and doubles it as it fills.
   struct stat info {};
   std::size_t capacity = 1 << 16;
-  if (fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+  if (fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
     capacity = static_cast<std::size_t>(info.st_size) + 1;
   }
   std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
@@ -63,7 +72,7 @@ bool read_source(const std::string& name, SourceText& source) {
       bytes = std::move(larger);
       capacity *= 2;
     }
-    const ssize_t got = read(file.fd, bytes.get() + length, capacity - length);
+    const ssize_t got = read(file.fd(), bytes.get() + length, capacity - length);
     if (got == 0) break;
     if (got < 0) {
       if (errno == EINTR) continue;

@@ -77,8 +77,8 @@ class SymbolTable {
     return (static_cast<std::size_t>((hash >> shift) % bucket_count) << shift) |
            (hash & low_mask);
   }
-  /// A new undefined entry for `name`, with a copy of the name, at the head of `next`'s
-  /// chain; its address never changes.
+  /// A new undefined entry for `name`, followed by a copy of the name, whose `next` is
+  /// `next`; its address never changes.
   SymbolEntry& add_entry(std::string_view name, std::uint32_t hash, SymbolEntry* next);
   void grow();
 

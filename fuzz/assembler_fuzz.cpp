@@ -18,32 +18,15 @@
 #include <vector>
 
 #include "assemble/assembly.h"
+#include "assemble/recording_writer.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
 #include "output/text_sink.h"
 
 namespace {
 
-using Placed = std::vector<std::pair<std::uint32_t, std::uint8_t>>;
-
-/// Keeps every byte the assembler hands to its object writer, with the address it lands at.
-class RecordingWriter final : public tarvik::ObjectWriter {
- public:
-  void open(tarvik::TextSink&, std::string_view, const std::optional<std::string>&) override {}
-  void set_address(std::int32_t address) override {
-    address_ = static_cast<std::uint32_t>(address);
-  }
-  void put_byte(std::int32_t value) override {
-    bytes.emplace_back(address_, static_cast<std::uint8_t>(value & 0xFF));
-    ++address_;
-  }
-  void close() override {}
-
-  Placed bytes;
-
- private:
-  std::uint32_t address_ = 0;
-};
+using tarvik::test::Placed;
+using tarvik::test::RecordingWriter;
 
 [[noreturn]] void fail(const char* what) {
   std::fprintf(stderr, "fuzz invariant broken: %s\n", what);

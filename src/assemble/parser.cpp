@@ -197,16 +197,11 @@ std::int32_t Parser::parse_directive() {
       if (second_pass) emitter_.output_set_address(origin);
       return 0;
     }
-    case TK_BYTE: {
-      shift();
-      const std::int32_t count = parse_byte_list();
-      if (peek() != '\n') syntax_error();
-      reduce(3);
-      return count;
-    }
+    case TK_BYTE:
     case TK_WORD: {
+      const bool bytes = peek() == TK_BYTE;
       shift();
-      const std::int32_t count = parse_word_list();
+      const std::int32_t count = bytes ? parse_byte_list() : parse_word_list();
       if (peek() != '\n') syntax_error();
       reduce(3);
       return count;

@@ -263,7 +263,7 @@ int Lexer::scan_name() {
   std::string_view name(text + start, end - start);
   if (name.size() > text_limit) {
     name = name.substr(0, text_limit);
-    hash = elf_hash_nocase(name);
+    if (!replay) hash = elf_hash_nocase(name);
   }
   if (name.size() <= longest_keyword) {
     if (const KeywordEntry* keyword = find_keyword(name)) {
@@ -378,39 +378,36 @@ void Lexer::invalid_escape(int c) {
   diag_.diag_fatal(message);
 }
 
+int Lexer::read_escape(int quote) {
+  const int escape = read_char();
+  switch (escape) {
+    case '\\':
+      return '\\';
+    case 'b':
+      return '\b';
+    case 'n':
+      return '\n';
+    case 'r':
+      return '\r';
+    case 't':
+      return '\t';
+    case '0':
+    case 'o':
+    case 'O':
+      // The NUL escapes belong to character constants; in a string they are invalid.
+      if (quote == '\'') return 0;
+      break;
+    default:
+      if (escape == quote) return quote;
+      break;
+  }
+  invalid_escape(escape);
+}
+
 int Lexer::scan_char_constant() {
   // Whatever follows the quote is the value, a blank, a quote or a line feed included.
   int value = read_char();
-  if (value == '\\') {
-    const int escape = read_char();
-    switch (escape) {
-      case '\'':
-        value = '\'';
-        break;
-      case '0':
-      case 'o':
-      case 'O':
-        value = 0;
-        break;
-      case '\\':
-        value = '\\';
-        break;
-      case 'b':
-        value = '\b';
-        break;
-      case 'n':
-        value = '\n';
-        break;
-      case 'r':
-        value = '\r';
-        break;
-      case 't':
-        value = '\t';
-        break;
-      default:
-        invalid_escape(escape);
-    }
-  }
+  if (value == '\\') value = read_escape('\'');
   if (read_char() != '\'') diag_.diag_fatal("Missing quote in character constant");
   token_value_.number = value;
   return TK_NUMBER;
@@ -424,31 +421,7 @@ int Lexer::scan_string() {
     int c = read_char();
     if (c == '"') break;
     if (c == '\n' || c < 0) diag_.diag_fatal("String terminated improperly.");
-    if (c == '\\') {
-      const int escape = read_char();
-      switch (escape) {
-        case '"':
-          c = '"';
-          break;
-        case '\\':
-          c = '\\';
-          break;
-        case 'b':
-          c = '\b';
-          break;
-        case 'n':
-          c = '\n';
-          break;
-        case 'r':
-          c = '\r';
-          break;
-        case 't':
-          c = '\t';
-          break;
-        default:
-          invalid_escape(escape);
-      }
-    }
+    if (c == '\\') c = read_escape('"');
     if (count == text_limit) {
       diag_.diag_fatal(
           CountMessage("String constant longer than ", text_limit + 1, " bytes").view());

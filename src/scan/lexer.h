@@ -47,6 +47,9 @@ class Lexer {
   int finish_line();
   int end_of_input();
   SymbolEntry& intern(std::string_view name, std::uint32_t hash);
+  /// The character that an escape stands for, its backslash read already: \\, \b, \n, \r, \t,
+  /// the constant's own `quote`, and in a character constant also \0, \o and \O.
+  int read_escape(int quote);
   [[noreturn]] void invalid_escape(int c);
 
   std::string_view source_;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "assemble/assembly.h"
+#include "driver/in_memory.h"
 
 namespace {
 

@@ -2,11 +2,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 #include <string_view>
+#include <vector>
 
-#include "driver/run_state.h"
+#include "base/diagnostics.h"
+#include "base/run_state.h"
 
 namespace tarvik {
 
@@ -26,6 +26,9 @@ class Assembly {
   /// `announce_pass` is called with 1 and 2 just before each pass begins.
   bool run(const std::function<void(int pass)>& announce_pass = {});
 
+  /// Keeps every diagnostic of the next runs in `records` as well.
+  void record_diagnostics(std::vector<DiagnosticRecord>& records) { records_ = &records; }
+
   const RunState& state() const { return state_; }
 
  private:
@@ -33,23 +36,8 @@ class Assembly {
   ObjectWriter& writer_;
   TextSink* listing_;
   TextSink& diagnostics_;
+  std::vector<DiagnosticRecord>* records_ = nullptr;
   RunState state_;
 };
-
-/// Everything one in-process run produced.
-struct AssembleResult {
-  std::string object;       ///< The object text as written (also when the run aborted).
-  std::string listing;      ///< The listing text (empty without a listing).
-  std::string diagnostics;  ///< Everything written to the error stream, warnings included.
-  bool completed = false;   ///< Both passes ran to the end.
-  int error_count = 0;
-  int exit_status = 1;      ///< 0 only when completed without any counted error.
-};
-
-/// Assembles `source` from memory into memory, as the command line would with -F and -A.
-AssembleResult assemble_in_memory(std::string_view source,
-                                  const std::optional<std::string>& format_name = std::nullopt,
-                                  const std::optional<std::string>& format_argument = std::nullopt,
-                                  bool with_listing = true);
 
 }  // namespace tarvik

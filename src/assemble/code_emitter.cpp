@@ -2,14 +2,14 @@
 
 #include <algorithm>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "output/object_writer.h"
 
 namespace tarvik {
 
 void CodeEmitter::advance_location(std::int32_t count) {
   if (count > 0) {
-    if (state_.current_pass == 1) {
+    if (state_.current_pass == Pass::emit) {
       // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
       const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
       const std::int64_t last =
@@ -18,7 +18,7 @@ void CodeEmitter::advance_location(std::int32_t count) {
         const auto bit = static_cast<std::size_t>(address);
         if (used_map_[bit]) {
           location_counter = static_cast<std::int32_t>(address);
-          diag_.diag_fatal("Location counter overlaps");
+          diag_.fatal("Location counter overlaps");
         }
         used_map_[bit] = true;
       }
@@ -28,11 +28,12 @@ void CodeEmitter::advance_location(std::int32_t count) {
   }
   // A statement may leave the counter at 0xFFFF but not beyond; a negative counter is beyond.
   if (static_cast<std::uint32_t>(location_counter) > 0xFFFFu) {
-    diag_.diag_fatal("Location counter has exceeded 16-bits");
+    diag_.fatal("Location counter has exceeded 16-bits");
   }
 }
 
 void CodeEmitter::put_code_byte(std::int32_t value) {
+  if (state_.current_pass != Pass::emit) return;
   if (line_bytes_count_ < line_bytes_capacity) {
     line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
   }
@@ -49,7 +50,8 @@ void CodeEmitter::put_code_string(std::string_view text) {
   for (const char c : text) put_code_byte(static_cast<unsigned char>(c));
 }
 
-void CodeEmitter::output_set_address(std::int32_t address) {
+void CodeEmitter::set_object_address(std::int32_t address) {
+  if (state_.current_pass != Pass::emit) return;
   writer_.set_address(address);
 }
 

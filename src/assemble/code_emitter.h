@@ -7,7 +7,7 @@
 #include <span>
 #include <string_view>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 
 namespace tarvik {
 
@@ -15,7 +15,9 @@ class Diagnostics;
 class ObjectWriter;
 
 /// The location counter, the map of addresses already covered, and the emitters that send
-/// bytes to the object writer and keep the current line's bytes for the listing.
+/// bytes to the object writer and keep the current line's bytes for the listing. Bytes and
+/// addresses reach the writer only in the second pass; in the first they are dropped, so the
+/// grammar actions can emit in both.
 class CodeEmitter {
  public:
   static constexpr std::size_t line_bytes_capacity = 1024;
@@ -35,9 +37,11 @@ class CodeEmitter {
   void put_code_word(std::int32_t value);
   void put_code_string(std::string_view text);
   /// Tells the object writer where the next byte belongs (start of pass 2, .org, .skip).
-  void output_set_address(std::int32_t address);
+  void set_object_address(std::int32_t address);
 
-  std::span<const std::uint8_t> line_bytes() const { return {line_bytes_.data(), line_bytes_count_}; }
+  std::span<const std::uint8_t> line_bytes() const {
+    return {line_bytes_.data(), line_bytes_count_};
+  }
   void clear_line_bytes() { line_bytes_count_ = 0; }
 
  private:

@@ -7,7 +7,7 @@
 
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "scan/keyword_table.h"
 #include "scan/token.h"
 
@@ -23,14 +23,12 @@ std::int32_t Parser::emit_instruction(const KeywordEntry& entry, const OperandMo
   }
   const auto index = static_cast<std::size_t>(position);
   if (mode == nullptr) {
-    if (state_.current_pass == 1) emitter_.put_code_byte(entry.opcodes[index]);
+    emitter_.put_code_byte(entry.opcodes[index]);
     return 1;
   }
-  if (state_.current_pass == 1) {
-    emitter_.put_code_byte(entry.opcodes[index] | mode->opcode_bits);
-    if (mode->operand_count >= 1) emitter_.put_code_byte(mode->operand1);
-    if (mode->operand_count >= 2) emitter_.put_code_byte(mode->operand2);
-  }
+  emitter_.put_code_byte(entry.opcodes[index] | mode->opcode_bits);
+  if (mode->operand_count >= 1) emitter_.put_code_byte(mode->operand1);
+  if (mode->operand_count >= 2) emitter_.put_code_byte(mode->operand2);
   return mode->operand_count + 1;
 }
 
@@ -143,14 +141,14 @@ std::int32_t Parser::parse_instruction() {
 
     case TK_XCH: {
       const OperandMode mode = parse_acc_source();
-      if (mode.opcode_index == 3) diag_.diag_fatal("Immediate mode is illegal");
+      if (mode.opcode_index == 3) diag_.fatal("Immediate mode is illegal");
       return finish(2, &mode, 0);
     }
 
     case TK_XCHD: {
       // XCHD exchanges only the low nibble with @Ri; no other source exists.
       const OperandMode mode = parse_acc_source();
-      if (mode.opcode_index != 2) diag_.diag_fatal("Invalid addressing mode");
+      if (mode.opcode_index != 2) diag_.fatal("Invalid addressing mode");
       return finish(2, &mode, -2);
     }
 
@@ -194,7 +192,7 @@ std::int32_t Parser::parse_instruction() {
 
     case TK_SETB: {
       const OperandMode mode = parse_bit_or_acc_operand();
-      if (mode.opcode_index == 0) diag_.diag_fatal("Invalid addressing mode");
+      if (mode.opcode_index == 0) diag_.fatal("Invalid addressing mode");
       return finish(2, &mode, -1);
     }
 

@@ -9,7 +9,7 @@
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
 #include "assemble/value_checks.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "scan/symbol_table.h"
 #include "scan/token.h"
 
@@ -58,7 +58,7 @@ int Parser::parse_indirect_register() {
   if (number > 1) {
     std::string message = "Illegal indirect register: @r";
     message += static_cast<char>('0' + number);
-    diag_.diag_error(message);
+    diag_.error(message);
   }
   reduce(1);
   return number > 1 ? 0 : number;
@@ -73,8 +73,8 @@ std::int32_t Parser::parse_bit_base() {
   if (kind == TK_IDENT) {
     // In the first pass a name defined further down has no value yet; whatever it holds is
     // never emitted.
-    if (state_.current_pass == 1 && base.symbol->kind == 0) {
-      diag_.diag_fatal("Symbol " + std::string(base.symbol->name) + " undefined");
+    if (state_.current_pass == Pass::emit && !base.symbol->defined) {
+      diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined");
     }
     value = base.symbol->value;
   }
@@ -89,14 +89,14 @@ std::int32_t Parser::parse_bit_address() {
     const int bit = peek_value().number & 7;
     shift();
     std::int32_t address = base;
-    if (state_.current_pass == 1) address = compose_bit_address(base, bit, diag_);
+    if (state_.current_pass == Pass::emit) address = compose_bit_address(base, bit, diag_);
     reduce(2);
     return address;
   }
   if (next != ',' && next != '\n') syntax_error();
   // Without a selector the operand is the bit address itself.
-  if (state_.current_pass == 1 && !in_byte_range(base)) {
-    diag_.diag_error("Bit address exceeds 8-bits");
+  if (state_.current_pass == Pass::emit && !in_byte_range(base)) {
+    diag_.error("Bit address exceeds 8-bits");
   }
   reduce(1);
   return base;
@@ -107,7 +107,7 @@ std::int32_t Parser::relative_offset(std::int32_t target, std::int32_t length) {
   const std::uint32_t next_address =
       static_cast<std::uint32_t>(emitter_.location_counter) + static_cast<std::uint32_t>(length);
   const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - next_address);
-  if (offset < -128 || offset > 127) diag_.diag_error("Relative offset exceeds -128 / +127");
+  if (offset < -128 || offset > 127) diag_.error("Relative offset exceeds -128 / +127");
   return offset;
 }
 
@@ -119,14 +119,14 @@ std::int32_t Parser::parse_target_expr() {
 
 std::int32_t Parser::parse_rel_target2() {
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = state_.current_pass == 1 ? relative_offset(target, 2) : 0;
+  const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
   reduce(1);
   return offset;
 }
 
 std::int32_t Parser::parse_rel_target3() {
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = state_.current_pass == 1 ? relative_offset(target, 3) : 0;
+  const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 3) : 0;
   reduce(1);
   return offset;
 }
@@ -135,19 +135,19 @@ std::int32_t Parser::parse_rel_target3() {
 
 OperandMode Parser::parse_rel_target() {
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = state_.current_pass == 1 ? relative_offset(target, 2) : 0;
+  const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
   reduce(1);
   return make_mode(0, 1, 0, low_byte(offset));
 }
 
 OperandMode Parser::parse_page_target() {
   const std::int32_t target = parse_target_expr();
-  if (state_.current_pass == 1) {
-    if (!in_word_range(target)) diag_.diag_error("Address greater than 16-bits");
+  if (state_.current_pass == Pass::emit) {
+    if (!in_word_range(target)) diag_.error("Address greater than 16-bits");
     // AJMP and ACALL replace only the low 11 bits of the address that follows them.
     const std::uint32_t next_address = static_cast<std::uint32_t>(emitter_.location_counter) + 2u;
     if (((static_cast<std::uint32_t>(target) ^ next_address) & ~std::uint32_t{0x7FF}) != 0) {
-      diag_.diag_error("Address outside current 2K page");
+      diag_.error("Address outside current 2K page");
     }
   }
   const auto page_bits = static_cast<int>(((static_cast<std::uint32_t>(target) >> 8) & 7u) << 5);
@@ -157,8 +157,8 @@ OperandMode Parser::parse_page_target() {
 
 OperandMode Parser::parse_long_target() {
   const std::int32_t target = parse_target_expr();
-  if (state_.current_pass == 1 && !in_word_range(target)) {
-    diag_.diag_error("Address greater than 16-bits");
+  if (state_.current_pass == Pass::emit && !in_word_range(target)) {
+    diag_.error("Address greater than 16-bits");
   }
   reduce(1);
   return make_mode(0, 2, 0, high_byte(target), low_byte(target));
@@ -304,7 +304,7 @@ OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address) {
   expect(',');
   expect(TK_C);
   std::int32_t address = byte_address;
-  if (state_.current_pass == 1) address = compose_bit_address(byte_address, bit, diag_);
+  if (state_.current_pass == Pass::emit) address = compose_bit_address(byte_address, bit, diag_);
   reduce(4);
   return make_mode(11, 1, 0, low_byte(address));
 }

@@ -6,7 +6,7 @@
 
 #include "assemble/code_emitter.h"
 #include "assemble/value_checks.h"
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "listing/listing_writer.h"
 #include "scan/lexer.h"
 #include "scan/symbol_table.h"
@@ -136,8 +136,8 @@ void Parser::parse_line() {
 
   // The label takes the counter as the statement left it: after a .org on the same line,
   // before the line's own bytes.
-  if (label != nullptr && state_.current_pass == 0) {
-    label->kind = 1;
+  if (label != nullptr && state_.current_pass == Pass::define) {
+    label->defined = true;
     label->value = emitter_.location_counter;
   }
   emitter_.advance_location(count);
@@ -152,8 +152,8 @@ SymbolEntry* Parser::parse_label_name() {
   reduce(1);
   // Reduced before the next token is read: a defined name at the start of a line is reported
   // even when no colon follows it.
-  if (state_.current_pass == 0 && entry->kind != 0) {
-    diag_.diag_fatal("Attempt to redefine symbol: " + std::string(entry->name));
+  if (state_.current_pass == Pass::define && entry->defined) {
+    diag_.fatal("Attempt to redefine symbol: " + std::string(entry->name));
   }
   return entry;
 }
@@ -176,7 +176,7 @@ std::int32_t Parser::parse_statement() {
   shift();
   const bool show_address = first != '\n';
   reduce(show_address ? 2 : 1);
-  if (state_.current_pass == 1 && state_.listing_enabled && listing_ != nullptr) {
+  if (state_.current_pass == Pass::emit && state_.listing_enabled && listing_ != nullptr) {
     listing_->list_line(text, show_address, emitter_.location_counter, emitter_.line_bytes());
   }
   return count;
@@ -186,7 +186,6 @@ std::int32_t Parser::parse_statement() {
 
 std::int32_t Parser::parse_directive() {
   expect('.');
-  const bool second_pass = state_.current_pass == 1;
   switch (peek()) {
     case TK_ORG: {
       shift();
@@ -194,7 +193,7 @@ std::int32_t Parser::parse_directive() {
       reduce(3);
       emitter_.location_counter = origin;
       emitter_.clear_line_bytes();
-      if (second_pass) emitter_.output_set_address(origin);
+      emitter_.set_object_address(origin);
       return 0;
     }
     case TK_BYTE:
@@ -211,13 +210,11 @@ std::int32_t Parser::parse_directive() {
       const std::int32_t count = parse_address_expr();
       // The counter would not move while the object output jumped backwards: the two would
       // disagree from here on.
-      if (count < 0) diag_.diag_fatal("Skip count is negative");
+      if (count < 0) diag_.fatal("Skip count is negative");
       reduce(3);
-      if (second_pass) {
-        emitter_.output_set_address(
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
-                                      static_cast<std::uint32_t>(count)));
-      }
+      emitter_.set_object_address(
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
+                                    static_cast<std::uint32_t>(count)));
       return count;
     }
     case TK_EQU: {
@@ -227,8 +224,8 @@ std::int32_t Parser::parse_directive() {
       const ExprValue value = parse_expr();
       if (peek() != '\n') syntax_error();
       reduce(5);
-      if (!value.defined) diag_.diag_fatal("Expression is undefined in pass 1");
-      name->kind = 1;
+      if (!value.defined) diag_.fatal("Expression is undefined in pass 1");
+      name->defined = true;
       name->value = value.number;
       return 0;
     }
@@ -241,7 +238,7 @@ std::int32_t Parser::parse_directive() {
       expect(',');
       const std::int32_t bit_address = parse_flag_target();
       reduce(5);
-      name->kind = 1;
+      name->defined = true;
       name->value = bit_address;
       return 0;
     }
@@ -264,7 +261,7 @@ std::int32_t Parser::parse_byte_list() {
       // which would overwrite the string's text.
       const SemanticValue item = peek_value();
       shift();
-      if (state_.current_pass == 1) {
+      if (state_.current_pass == Pass::emit) {
         emitter_.put_code_string(item.text);
         count += static_cast<std::uint32_t>(item.text.size());
       } else {
@@ -272,7 +269,7 @@ std::int32_t Parser::parse_byte_list() {
       }
     } else {
       const std::int32_t item = parse_byte_operand();
-      if (state_.current_pass == 1) emitter_.put_code_byte(item);
+      emitter_.put_code_byte(item);
       ++count;
     }
     reduce(first ? 1 : 3);
@@ -287,7 +284,7 @@ std::int32_t Parser::parse_word_list() {
   bool first = true;
   for (;;) {
     const std::int32_t item = parse_word_operand();
-    if (state_.current_pass == 1) emitter_.put_code_word(item);
+    emitter_.put_code_word(item);
     count += 2;
     reduce(first ? 1 : 3);
     first = false;
@@ -300,8 +297,8 @@ std::int32_t Parser::parse_address_expr() {
   const ExprValue value = parse_expr();
   if (peek() != '\n') syntax_error();
   reduce(1);
-  if (!value.defined) diag_.diag_fatal("Expression is undefined in pass 1");
-  if (!in_word_range(value.number)) diag_.diag_fatal("Value greater than 16-bits");
+  if (!value.defined) diag_.fatal("Expression is undefined in pass 1");
+  if (!in_word_range(value.number)) diag_.fatal("Value greater than 16-bits");
   return value.number;
 }
 
@@ -311,8 +308,8 @@ std::int32_t Parser::parse_flag_target() {
     const SymbolEntry* entry = peek_value().symbol;
     shift();
     reduce(1);
-    if (entry->kind == 0) {
-      diag_.diag_fatal("Symbol " + std::string(entry->name) + " must be defined in pass 1");
+    if (!entry->defined) {
+      diag_.fatal("Symbol " + std::string(entry->name) + " must be defined in pass 1");
     }
     base = entry->value;
   } else if (peek() == TK_NUMBER) {
@@ -337,8 +334,8 @@ std::int32_t Parser::parse_byte_operand() {
   const int next = peek();
   if (next != '\n' && next != ',' && next != TK_BITSEL) syntax_error();
   reduce(1);
-  if (state_.current_pass == 1 && !in_byte_range(value.number)) {
-    diag_.diag_error("Expression greater than 8-bits");
+  if (state_.current_pass == Pass::emit && !in_byte_range(value.number)) {
+    diag_.error("Expression greater than 8-bits");
   }
   return value.number;
 }
@@ -348,8 +345,8 @@ std::int32_t Parser::parse_word_operand() {
   const int next = peek();
   if (next != '\n' && next != ',') syntax_error();
   reduce(1);
-  if (state_.current_pass == 1 && !in_word_range(value.number)) {
-    diag_.diag_error("Expression greater than 16-bits");
+  if (state_.current_pass == Pass::emit && !in_word_range(value.number)) {
+    diag_.error("Expression greater than 16-bits");
   }
   return value.number;
 }
@@ -395,11 +392,11 @@ Parser::ExprValue Parser::parse_expr_operand() {
       reduce(1);
       ExprValue result;
       result.number = entry->value;
-      result.defined = entry->kind != 0;
+      result.defined = entry->defined;
       // Every name has been defined by the end of the first pass; the second pass reports
       // the leftmost one that never was, before anything to its right is read.
-      if (state_.current_pass == 1 && !result.defined) {
-        diag_.diag_fatal("Undefined symbol " + std::string(entry->name));
+      if (state_.current_pass == Pass::emit && !result.defined) {
+        diag_.fatal("Undefined symbol " + std::string(entry->name));
       }
       return result;
     }
@@ -448,7 +445,7 @@ Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right) 
     case '%':
       if (right.number == 0) {
         // A divisor that is not yet known has a meaningless value; its result is never used.
-        if (right.defined) diag_.diag_error("Division by zero");
+        if (right.defined) diag_.error("Division by zero");
       } else if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
         // The quotient wraps to the dividend itself; the remainder is 0.
         value = op == '/' ? a : 0u;

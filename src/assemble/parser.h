@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "scan/token.h"
 
 namespace tarvik {

@@ -12,10 +12,10 @@
 #include <string_view>
 
 #include "assemble/assembly.h"
+#include "base/text_sink.h"
 #include "driver/command_line.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
-#include "output/text_sink.h"
 
 #ifndef TARVIK_CONTACT_PRIMARY
 #define TARVIK_CONTACT_PRIMARY "maintainer@example.invalid"

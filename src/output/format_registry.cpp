@@ -2,12 +2,12 @@
 
 #include <limits>
 
+#include "base/text_sink.h"
 #include "output/byte_writer.h"
 #include "output/hex_writer.h"
 #include "output/od_writer.h"
 #include "output/srec_writer.h"
 #include "output/tdr_writer.h"
-#include "output/text_sink.h"
 
 namespace tarvik {
 

@@ -1,6 +1,6 @@
 #include "output/hex_writer.h"
 
-#include "output/text_sink.h"
+#include "base/text_sink.h"
 
 namespace tarvik {
 

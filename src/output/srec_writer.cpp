@@ -1,7 +1,7 @@
 #include "output/srec_writer.h"
 
+#include "base/text_sink.h"
 #include "output/format_registry.h"
-#include "output/text_sink.h"
 
 namespace tarvik {
 

@@ -6,7 +6,7 @@
 #include <new>
 #include <string>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
 #include "scan/keyword_table.h"
 #include "scan/name_hash.h"
 #include "scan/symbol_table.h"
@@ -31,7 +31,8 @@ constexpr bool is_name_char(int c) {
 constexpr std::array<unsigned char, 256> make_name_folds() {
   std::array<unsigned char, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    if (is_name_char(c)) table[static_cast<std::size_t>(c)] = upper_case[static_cast<std::size_t>(c)];
+    if (is_name_char(c))
+      table[static_cast<std::size_t>(c)] = upper_case[static_cast<std::size_t>(c)];
   }
   return table;
 }
@@ -230,7 +231,7 @@ SymbolEntry& Lexer::intern(std::string_view name, std::uint32_t hash) {
   try {
     return symbols_.intern_symbol(name, hash);
   } catch (const std::bad_alloc&) {
-    diag_.diag_fatal(CountMessage("Cannot allocate ", name.size() + 1, " bytes").view());
+    diag_.fatal(CountMessage("Cannot allocate ", name.size() + 1, " bytes").view());
   }
 }
 
@@ -243,7 +244,7 @@ int Lexer::scan_name() {
   // The second pass reads the same text as the first, so its names are the first pass's
   // names in the same order: their symbols are taken from the record, with no hash and no
   // lookup.
-  const bool replay = state_.current_pass != 0 && names_replayed_ < names_met_.size();
+  const bool replay = state_.current_pass == Pass::emit && names_replayed_ < names_met_.size();
   std::uint32_t hash = 0;
   if (replay) {
     while (end < source_.size() && name_folds[static_cast<unsigned char>(text[end])] != 0) ++end;
@@ -276,7 +277,7 @@ int Lexer::scan_name() {
     return TK_IDENT;
   }
   SymbolEntry& symbol = intern(name, hash);
-  if (state_.current_pass == 0) {
+  if (state_.current_pass == Pass::define) {
     // Room for a name in every eight bytes of source, as a start, so that the record of a
     // typical program never moves.
     if (names_met_.empty()) names_met_.reserve(source_.size() / 8);
@@ -363,7 +364,7 @@ int Lexer::scan_number(int first) {
     if (digit >= base) {
       std::string message(invalid);
       message.push_back(text_[i]);
-      diag_.diag_fatal(message);
+      diag_.fatal(message);
     }
     value = value * base + digit;
   }
@@ -375,7 +376,7 @@ void Lexer::invalid_escape(int c) {
   std::string message = "Invalid escape character: \\";
   // At the end of the input there is no character to show.
   if (c >= 0) message.push_back(static_cast<char>(c));
-  diag_.diag_fatal(message);
+  diag_.fatal(message);
 }
 
 int Lexer::read_escape(int quote) {
@@ -408,7 +409,7 @@ int Lexer::scan_char_constant() {
   // Whatever follows the quote is the value, a blank, a quote or a line feed included.
   int value = read_char();
   if (value == '\\') value = read_escape('\'');
-  if (read_char() != '\'') diag_.diag_fatal("Missing quote in character constant");
+  if (read_char() != '\'') diag_.fatal("Missing quote in character constant");
   token_value_.number = value;
   return TK_NUMBER;
 }
@@ -420,11 +421,10 @@ int Lexer::scan_string() {
   for (;;) {
     int c = read_char();
     if (c == '"') break;
-    if (c == '\n' || c < 0) diag_.diag_fatal("String terminated improperly.");
+    if (c == '\n' || c < 0) diag_.fatal("String terminated improperly.");
     if (c == '\\') c = read_escape('"');
     if (count == text_limit) {
-      diag_.diag_fatal(
-          CountMessage("String constant longer than ", text_limit + 1, " bytes").view());
+      diag_.fatal(CountMessage("String constant longer than ", text_limit + 1, " bytes").view());
     }
     ++count;
     // A NUL ends the text as a terminator would; what follows still counts toward the limit.
@@ -433,7 +433,7 @@ int Lexer::scan_string() {
   }
 
   // The first pass only counts the bytes; the second emits them.
-  if (state_.current_pass == 0) {
+  if (state_.current_pass == Pass::define) {
     token_value_.number = static_cast<std::int32_t>(length);
   } else {
     text_[length] = '\0';

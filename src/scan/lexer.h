@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/run_state.h"
+#include "base/run_state.h"
 #include "scan/token.h"
 
 namespace tarvik {

@@ -47,7 +47,7 @@ void SymbolTable::load_predefined_symbols() {
     const std::uint32_t hash = elf_hash_nocase(symbol.name);
     SymbolEntry*& head = buckets_[bucket_index(hash)];
     SymbolEntry& entry = add_entry(symbol.name, hash, head);
-    entry.kind = 1;
+    entry.defined = true;
     entry.value = symbol.value;
     head = &entry;
   }
@@ -74,8 +74,7 @@ SymbolEntry& SymbolTable::intern_symbol(std::string_view name, std::uint32_t has
   return created;
 }
 
-SymbolEntry& SymbolTable::add_entry(std::string_view name, std::uint32_t hash,
-                                    SymbolEntry* next) {
+SymbolEntry& SymbolTable::add_entry(std::string_view name, std::uint32_t hash, SymbolEntry* next) {
   // The entry, then its name's characters, rounded up to the entry's alignment.
   constexpr std::size_t align = alignof(SymbolEntry);
   const std::size_t size = (sizeof(SymbolEntry) + name.size() + align - 1) / align * align;

@@ -19,11 +19,11 @@ struct SymbolEntry {
   /// Spelling of the first occurrence (predefined: upper case), held by the table.
   std::string_view name;
   SymbolEntry* next = nullptr;  ///< Next entry of the same bucket.
-  std::int32_t value = 0;       ///< Meaningful only while kind is 1.
+  std::int32_t value = 0;       ///< Meaningful only once defined.
   /// The name's full 32-bit hash before the bucket reduction, compared before the names so
   /// that walking a long bucket seldom compares text.
   std::uint32_t full_hash = 0;
-  int kind = 0;  ///< 0 not yet defined, 1 defined.
+  bool defined = false;  ///< Set by a label, .equ or .flag (predefined names start so).
 };
 
 /// Case-insensitive comparison by upper-case folding; the difference of the first pair of
@@ -74,8 +74,7 @@ class SymbolTable {
   std::size_t bucket_index(std::uint32_t hash) const {
     const unsigned shift = doublings_ & 31u;
     const std::uint32_t low_mask = (std::uint32_t{1} << shift) - 1u;
-    return (static_cast<std::size_t>((hash >> shift) % bucket_count) << shift) |
-           (hash & low_mask);
+    return (static_cast<std::size_t>((hash >> shift) % bucket_count) << shift) | (hash & low_mask);
   }
   /// A new undefined entry for `name`, followed by a copy of the name, whose `next` is
   /// `next`; its address never changes.

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/diagnostics.h"
+#include "base/diagnostics.h"
+#include "base/text_sink.h"
 #include "output/object_writer.h"
-#include "output/text_sink.h"
 
 namespace tarvik {
 namespace {
@@ -39,6 +39,7 @@ struct EmitterFixture : ::testing::Test {
 };
 
 TEST_F(EmitterFixture, BytesGoToTheWriterAndTheLineBuffer) {
+  state.current_pass = Pass::emit;
   emitter.put_code_byte(0x1A5);
   emitter.put_code_word(-1);
   emitter.put_code_word(0x12345);
@@ -52,6 +53,7 @@ TEST_F(EmitterFixture, BytesGoToTheWriterAndTheLineBuffer) {
 }
 
 TEST_F(EmitterFixture, LineBufferKeepsTheFirst1024BytesButTheWriterGetsAll) {
+  state.current_pass = Pass::emit;
   for (int i = 0; i < 1100; ++i) emitter.put_code_byte(i);
   EXPECT_EQ(writer.events.size(), 1100u);
   ASSERT_EQ(emitter.line_bytes().size(), 1024u);
@@ -70,7 +72,7 @@ TEST_F(EmitterFixture, AdvanceMovesOnlyForPositiveCounts) {
 
 TEST_F(EmitterFixture, CounterMayEndAt0xFFFFButNotBeyondInEitherPass) {
   for (const int pass : {0, 1}) {
-    state.current_pass = pass;
+    state.current_pass = pass == 0 ? Pass::define : Pass::emit;
     emitter.location_counter = 0xFFFE - 4 * pass;
     emitter.advance_location(1 + 4 * pass);
     EXPECT_EQ(emitter.location_counter, 0xFFFF);
@@ -94,7 +96,7 @@ TEST_F(EmitterFixture, OverlapIsFoundOnlyInTheSecondPassAtTheFirstAddressCovered
   emitter.advance_location(4);
   EXPECT_EQ(err.text(), "");
 
-  state.current_pass = 1;
+  state.current_pass = Pass::emit;
   emitter.location_counter = 0x2002;
   emitter.advance_location(2);
   emitter.location_counter = 0x1FFE;
@@ -107,7 +109,7 @@ TEST_F(EmitterFixture, OverlapIsFoundOnlyInTheSecondPassAtTheFirstAddressCovered
 }
 
 TEST_F(EmitterFixture, OverlapIgnoresAddressesOutsideTheMap) {
-  state.current_pass = 1;
+  state.current_pass = Pass::emit;
   // A counter that starts below 0 marks only the addresses from 0 up.
   emitter.location_counter = -2;
   emitter.advance_location(4);
@@ -117,10 +119,18 @@ TEST_F(EmitterFixture, OverlapIgnoresAddressesOutsideTheMap) {
   EXPECT_EQ(err.text(), "line: 1, Location counter overlaps.\n");
 }
 
-TEST_F(EmitterFixture, AnnouncesAddressesToTheWriter) {
-  emitter.output_set_address(0x2000);
+TEST_F(EmitterFixture, AnnouncesAddressesAndBytesToTheWriterOnlyInTheSecondPass) {
+  emitter.set_object_address(0x2000);
+  emitter.put_code_byte(7);
+  emitter.put_code_word(0x1234);
+  EXPECT_TRUE(writer.events.empty());
+  EXPECT_TRUE(emitter.line_bytes().empty());
+
+  state.current_pass = Pass::emit;
+  emitter.set_object_address(0x2000);
   emitter.put_code_byte(7);
   EXPECT_EQ(writer.events, (std::vector<std::string>{"@8192", "7"}));
+  EXPECT_EQ(emitter.line_bytes().size(), 1u);
 }
 
 }  // namespace

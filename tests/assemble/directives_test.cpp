@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "assemble/assembly.h"
+#include "driver/in_memory.h"
 
 namespace tarvik {
 namespace {

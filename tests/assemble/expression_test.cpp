@@ -4,7 +4,7 @@
 #include <limits>
 #include <string>
 
-#include "assemble/assembly.h"
+#include "driver/in_memory.h"
 
 namespace tarvik {
 namespace {

@@ -13,9 +13,10 @@
 
 #include "assemble/assembly.h"
 #include "assemble/recording_writer.h"
+#include "base/text_sink.h"
+#include "driver/in_memory.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
-#include "output/text_sink.h"
 
 namespace {
 

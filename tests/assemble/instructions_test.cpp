@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "assemble/assembly.h"
+#include "driver/in_memory.h"
 
 namespace tarvik {
 namespace {

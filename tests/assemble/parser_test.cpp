@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "assemble/assembly.h"
+#include "driver/in_memory.h"
 
 namespace tarvik {
 namespace {

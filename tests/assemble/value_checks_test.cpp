@@ -7,8 +7,8 @@
 #include <limits>
 #include <string>
 
-#include "driver/diagnostics.h"
-#include "output/text_sink.h"
+#include "base/diagnostics.h"
+#include "base/text_sink.h"
 
 namespace tarvik {
 namespace {

@@ -25,7 +25,7 @@
 #include <thread>
 #include <vector>
 
-#include "assemble/assembly.h"
+#include "driver/in_memory.h"
 #include "driver/process.h"
 
 extern char** environ;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "output/text_sink.h"
+#include "base/text_sink.h"
 
 namespace tarvik {
 namespace {
@@ -113,7 +113,7 @@ TEST(ExpandTabs, Columns) {
        "a\rb\x01"
        "c"},                             // only the line feed is dropped
       {std::string("ab\0cd", 5), "ab"},  // the text ends at a NUL
-      {"ab\t", "ab       "},                // the text ends right after a tab
+      {"ab\t", "ab       "},             // the text ends right after a tab
       // A character below the line feed at the last column, and one past it.
       {std::string(59, 'y') + "\x01z", std::string(59, 'y') + "\x01"},
       {std::string(60, 'y') + "\x01\tz", std::string(60, 'y')},

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "output/text_sink.h"
+#include "base/text_sink.h"
 #include "output/writer_script.h"
 
 namespace tarvik {

@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/text_sink.h"
 #include "output/object_writer.h"
-#include "output/text_sink.h"
 
 namespace tarvik::testing {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/diagnostics.h"
-#include "output/text_sink.h"
+#include "base/diagnostics.h"
+#include "base/text_sink.h"
 #include "scan/keyword_table.h"
 #include "scan/symbol_table.h"
 
@@ -19,7 +19,7 @@ using namespace std::string_literals;
 
 // One run's worth of scanning state around a lexer over `source`.
 struct Scanner {
-  explicit Scanner(std::string text, int pass = 0) : source(std::move(text)) {
+  explicit Scanner(std::string text, Pass pass = Pass::define) : source(std::move(text)) {
     state.current_pass = pass;
     symbols.load_predefined_symbols();
   }
@@ -206,7 +206,7 @@ TEST(LexerNames, ASymbolKeepsTheSpellingOfItsFirstOccurrence) {
     EXPECT_EQ(s.lexer.token_value().symbol, loop);
   }
   EXPECT_EQ(loop->name, "Loop");
-  EXPECT_EQ(loop->kind, 0);
+  EXPECT_FALSE(loop->defined);
   ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
   EXPECT_EQ(s.lexer.token_value().symbol->name, "ACC");
   EXPECT_EQ(s.lexer.token_value().symbol->value, 0xE0);
@@ -281,10 +281,10 @@ TEST(LexerStrings, FirstPassCountsAndSecondPassCarriesTheText) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    Scanner first(row.text, 0);
+    Scanner first(row.text, Pass::define);
     ASSERT_EQ(first.lexer.next_token(), TK_STRING);
     EXPECT_EQ(first.lexer.token_value().number, static_cast<std::int32_t>(row.characters.size()));
-    Scanner second(row.text, 1);
+    Scanner second(row.text, Pass::emit);
     ASSERT_EQ(second.lexer.next_token(), TK_STRING);
     EXPECT_EQ(second.lexer.token_value().text, row.characters);
     const std::vector<int> rest =
@@ -420,11 +420,11 @@ TEST(LexerLines, TheEndOfInputLeavesTheNextPassAtLineOneWithAnEmptyLine) {
 }
 
 TEST(LexerLines, RewindMidLineStartsTheNextPassAfresh) {
-  Scanner s("xy 12\ncd\n", 0);
+  Scanner s("xy 12\ncd\n", Pass::define);
   EXPECT_EQ(s.lexer.next_token(), TK_IDENT);
   SymbolEntry* xy = s.lexer.token_value().symbol;
   s.lexer.rewind();
-  s.state.current_pass = 1;
+  s.state.current_pass = Pass::emit;
   EXPECT_EQ(s.kinds(), (std::vector<int>{TK_IDENT, TK_NUMBER, '\n', TK_IDENT, '\n', -1}));
   s.lexer.rewind();
   ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
@@ -495,7 +495,7 @@ TEST(LexerPasses, TheSecondPassMeetsTheFirstPassNamesInOrder) {
   };
   const std::vector<Token> first = scan();
   s.lexer.rewind();
-  s.state.current_pass = 1;
+  s.state.current_pass = Pass::emit;
   const std::vector<Token> second = scan();
   ASSERT_EQ(first.size(), second.size());
   int names = 0;
@@ -519,7 +519,7 @@ TEST(LexerPasses, NamesBeyondTheFirstPassRecordAreLookedUp) {
   ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
   SymbolEntry* alpha = s.lexer.token_value().symbol;
   s.lexer.rewind();
-  s.state.current_pass = 1;
+  s.state.current_pass = Pass::emit;
   std::vector<SymbolEntry*> seen;
   for (int kind = s.lexer.next_token(); kind == TK_IDENT; kind = s.lexer.next_token()) {
     seen.push_back(s.lexer.token_value().symbol);

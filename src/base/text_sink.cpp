@@ -1,4 +1,4 @@
-#include "output/text_sink.h"
+#include "base/text_sink.h"
 
 namespace tarvik {
 

@@ -1,0 +1,44 @@
+#include "driver/in_memory.h"
+
+#include <memory>
+
+#include "assemble/assembly.h"
+#include "base/text_sink.h"
+#include "output/format_registry.h"
+#include "output/object_writer.h"
+
+namespace tarvik {
+
+AssembleResult assemble_in_memory(std::string_view source,
+                                  const std::optional<std::string>& format_name,
+                                  const std::optional<std::string>& format_argument,
+                                  bool with_listing) {
+  AssembleResult result;
+  TextSink object;
+  TextSink listing;
+  TextSink diagnostics;
+
+  const OutputFormat& format = output_formats[select_output_format(format_name, diagnostics)];
+  if (format_name && format.name != *format_name) {
+    DiagnosticRecord warning;
+    warning.severity = Severity::warning;
+    warning.message = "no format \"" + *format_name + "\", using \"hex\"";
+    result.records.push_back(std::move(warning));
+  }
+  std::unique_ptr<ObjectWriter> writer = format.create();
+  writer->open(object, format_name.value_or(std::string()), format_argument);
+
+  Assembly assembly(source, *writer, with_listing ? &listing : nullptr, diagnostics);
+  assembly.record_diagnostics(result.records);
+  result.completed = assembly.run();
+  writer->close();
+
+  result.error_count = assembly.state().error_count;
+  result.exit_status = result.completed && result.error_count == 0 ? 0 : 1;
+  result.object = object.text();
+  result.listing = listing.text();
+  result.diagnostics = diagnostics.text();
+  return result;
+}
+
+}  // namespace tarvik

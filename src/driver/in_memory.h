@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/diagnostics.h"
+
+namespace tarvik {
+
+/// Everything one in-process run produced.
+struct AssembleResult {
+  std::string object;       ///< The object text as written (also when the run aborted).
+  std::string listing;      ///< The listing text (empty without a listing).
+  std::string diagnostics;  ///< Everything written to the error stream, warnings included.
+  /// The same diagnostics as records, in the order they were written.
+  std::vector<DiagnosticRecord> records;
+  bool completed = false;  ///< Both passes ran to the end.
+  int error_count = 0;
+  int exit_status = 1;  ///< 0 only when completed without any counted error.
+};
+
+/// Assembles `source` from memory into memory, as the command line would with -F and -A.
+AssembleResult assemble_in_memory(std::string_view source,
+                                  const std::optional<std::string>& format_name = std::nullopt,
+                                  const std::optional<std::string>& format_argument = std::nullopt,
+                                  bool with_listing = true);
+
+}  // namespace tarvik

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "assemble/parser.h"
+#include "base/run_state.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "assemble/code_emitter.h"
+#include "assemble/stack_check.h"
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
 #include "listing/listing_writer.h"
@@ -110,8 +111,11 @@ void Parser::syntax_error() {
 
 // ---- lines ----
 
+///  program   ::= line_list
+///  line_list ::= line_list line | line
 int Parser::parse_source() {
   depth_ = 1;
+  const StackCheck check(depth_);
   lookahead_ = no_lookahead;
 
   // There is no rule for an empty program: the end of the input is accepted only after a
@@ -126,7 +130,10 @@ int Parser::parse_source() {
   return 0;
 }
 
+///  line ::= label_name ':' statement
+///         |  statement
 void Parser::parse_line() {
+  const StackCheck check(depth_);
   SymbolEntry* label = nullptr;
   if (peek() == TK_IDENT) {
     label = parse_label_name();
@@ -145,7 +152,9 @@ void Parser::parse_line() {
   reduce(label != nullptr ? 3 : 1);
 }
 
+///  label_name ::= TK_IDENT
 SymbolEntry* Parser::parse_label_name() {
+  const StackCheck check(depth_);
   if (peek() != TK_IDENT) syntax_error();
   SymbolEntry* entry = peek_value().symbol;
   shift();
@@ -158,7 +167,11 @@ SymbolEntry* Parser::parse_label_name() {
   return entry;
 }
 
+///  statement ::= directive '\n'
+///              |  instruction '\n'
+///              |  '\n'
 std::int32_t Parser::parse_statement() {
+  const StackCheck check(depth_);
   const int first = peek();
   std::int32_t count = 0;
   if (first == '.') {
@@ -184,7 +197,15 @@ std::int32_t Parser::parse_statement() {
 
 // ---- directives ----
 
+///  directive ::= '.' TK_ORG address_expr
+///              |  '.' TK_BYTE byte_list
+///              |  '.' TK_WORD word_list
+///              |  '.' TK_SKIP address_expr
+///              |  '.' TK_EQU label_name ',' expr
+///              |  '.' TK_FLAG TK_IDENT ',' flag_target
+///              |  '.' TK_END
 std::int32_t Parser::parse_directive() {
+  const StackCheck check(depth_);
   expect('.');
   switch (peek()) {
     case TK_ORG: {
@@ -252,7 +273,12 @@ std::int32_t Parser::parse_directive() {
   }
 }
 
+///  byte_list ::= byte_list ',' byte_operand
+///              |  byte_list ',' TK_STRING
+///              |  byte_operand
+///              |  TK_STRING
 std::int32_t Parser::parse_byte_list() {
+  const StackCheck check(depth_);
   std::uint32_t count = 0;
   bool first = true;
   for (;;) {
@@ -279,7 +305,10 @@ std::int32_t Parser::parse_byte_list() {
   }
 }
 
+///  word_list ::= word_list ',' word_operand
+///              |  word_operand
 std::int32_t Parser::parse_word_list() {
+  const StackCheck check(depth_);
   std::uint32_t count = 0;
   bool first = true;
   for (;;) {
@@ -293,7 +322,9 @@ std::int32_t Parser::parse_word_list() {
   }
 }
 
+///  address_expr ::= expr
 std::int32_t Parser::parse_address_expr() {
+  const StackCheck check(depth_);
   const ExprValue value = parse_expr();
   if (peek() != '\n') syntax_error();
   reduce(1);
@@ -302,7 +333,10 @@ std::int32_t Parser::parse_address_expr() {
   return value.number;
 }
 
+///  flag_target ::= flag_base TK_BITSEL
+///  flag_base   ::= TK_IDENT | TK_NUMBER
 std::int32_t Parser::parse_flag_target() {
+  const StackCheck check(depth_);
   std::int32_t base = 0;
   if (peek() == TK_IDENT) {
     const SymbolEntry* entry = peek_value().symbol;
@@ -329,7 +363,9 @@ std::int32_t Parser::parse_flag_target() {
 
 // ---- checked operands ----
 
+///  byte_operand ::= expr
 std::int32_t Parser::parse_byte_operand() {
+  const StackCheck check(depth_);
   const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',' && next != TK_BITSEL) syntax_error();
@@ -340,7 +376,9 @@ std::int32_t Parser::parse_byte_operand() {
   return value.number;
 }
 
+///  word_operand ::= expr
 std::int32_t Parser::parse_word_operand() {
+  const StackCheck check(depth_);
   const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',') syntax_error();
@@ -353,11 +391,21 @@ std::int32_t Parser::parse_word_operand() {
 
 // ---- expressions ----
 
+///  expr ::= expr ('+' | '-') expr            (loosest)
+///         |  expr ('*' | '/' | '%') expr
+///         |  '-' expr
+///         |  expr ('|' | '&') expr
+///         |  expr '>' '>' expr | expr '<' '<' expr   (tightest)
+///         |  '(' expr ')' | '*' | TK_IDENT | TK_NUMBER
+/// All binary operators are left-associative.
 Parser::ExprValue Parser::parse_expr() {
   return parse_expr_above(additive_level);
 }
 
+///  expr ::= operand, then binary operators of `min_level` and tighter, each reduced with
+///           its right operand as `expr` -> expr OP expr
 Parser::ExprValue Parser::parse_expr_above(int min_level) {
+  const StackCheck check(depth_);
   ExprValue left = parse_expr_operand();
   for (;;) {
     const int op = peek();
@@ -373,7 +421,9 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
   }
 }
 
+///  expr ::= TK_NUMBER | '*' | TK_IDENT | '(' expr ')' | '-' expr
 Parser::ExprValue Parser::parse_expr_operand() {
+  const StackCheck check(depth_);
   switch (peek()) {
     case TK_NUMBER: {
       const std::int32_t number = peek_value().number;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "assemble/stack_check.h"
+#include "base/diagnostics.h"
 #include "driver/in_memory.h"
 
 namespace tarvik {
@@ -159,3 +161,32 @@ TEST(Parser, StackLimit) {
 
 }  // namespace
 }  // namespace tarvik
+
+#if TARVIK_CHECK_STACK_ACCOUNT
+// The check that every parse function runs under: it passes exactly one new entry, and stays
+// silent while a fatal diagnostic unwinds through the function.
+TEST(StackCheckDeathTest, AbortsUnlessOneEntryWasLeft) {
+  int depth = 3;
+  {
+    const tarvik::StackCheck check(depth);
+    ++depth;
+  }
+  EXPECT_DEATH(
+      {
+        const tarvik::StackCheck check(depth);
+      },
+      "left 0 entries, not 1");
+  EXPECT_DEATH(
+      {
+        const tarvik::StackCheck check(depth);
+        depth += 2;
+      },
+      "left 2 entries, not 1");
+  EXPECT_THROW(
+      {
+        const tarvik::StackCheck check(depth);
+        throw tarvik::FatalError{};
+      },
+      tarvik::FatalError);
+}
+#endif

@@ -1,47 +1,35 @@
 // The instruction productions: a mnemonic followed by fixed tokens or by one operand class.
-// Every opcode comes from the mnemonic's opcode list in the keyword table; a production only
-// chooses the list position (its list offset plus the form's index).
+// A production only names the operand form it parsed; the opcode and the length come from the
+// mnemonic's row for that form in instruction_forms.
 
 #include <cstdint>
-#include <stdexcept>
 
 #include "assemble/code_emitter.h"
+#include "assemble/instruction_forms.h"
 #include "assemble/parser.h"
 #include "base/diagnostics.h"
-#include "scan/keyword_table.h"
 #include "scan/token.h"
 
 namespace tarvik {
 
-std::int32_t Parser::emit_instruction(const KeywordEntry& entry, const OperandMode* mode,
-                                      int list_offset) {
-  const int position = list_offset + (mode != nullptr ? mode->opcode_index : 0);
-  // The form checks keep every production inside its list; reaching past it is a fault of
-  // the assembler itself, not of the source.
-  if (position < 0 || position >= entry.opcode_count) {
-    throw std::logic_error("opcode list position outside the mnemonic's list");
-  }
-  const auto index = static_cast<std::size_t>(position);
-  if (mode == nullptr) {
-    emitter_.put_code_byte(entry.opcodes[index]);
-    return 1;
-  }
-  emitter_.put_code_byte(entry.opcodes[index] | mode->opcode_bits);
-  if (mode->operand_count >= 1) emitter_.put_code_byte(mode->operand1);
-  if (mode->operand_count >= 2) emitter_.put_code_byte(mode->operand2);
-  return mode->operand_count + 1;
+std::int32_t Parser::emit_instruction(int mnemonic, const OperandMode& mode) {
+  // The operand classes admit a few forms that the 8051 lacks (XCHD with a source other than
+  // @Ri, SETB A); they end the run before a byte is emitted, in the first pass already.
+  const InstructionForm* row = find_instruction_form(mnemonic, mode.form);
+  if (row == nullptr) diag_.fatal("Invalid addressing mode");
+  emitter_.put_code_byte(row->opcode | mode.opcode_bits);
+  if (row->length >= 2) emitter_.put_code_byte(mode.operand1);
+  if (row->length >= 3) emitter_.put_code_byte(mode.operand2);
+  return row->length;
 }
 
 std::int32_t Parser::parse_instruction() {
   const int mnemonic = peek();
-  const KeywordEntry* keyword = peek_value().keyword;
-  if (keyword == nullptr || keyword->opcode_count == 0) syntax_error();
-  const KeywordEntry& entry = *keyword;
   shift();
 
   // Completes `instruction -> mnemonic ...` of `rhs_length` symbols with one emission.
-  const auto finish = [&](int rhs_length, const OperandMode* mode, int list_offset) {
-    const std::int32_t length = emit_instruction(entry, mode, list_offset);
+  const auto finish = [&](int rhs_length, const OperandMode& mode) {
+    const std::int32_t length = emit_instruction(mnemonic, mode);
     reduce(rhs_length);
     return length;
   };
@@ -50,7 +38,7 @@ std::int32_t Parser::parse_instruction() {
     case TK_NOP:
     case TK_RET:
     case TK_RETI:
-      return finish(1, nullptr, 0);
+      return finish(1, make_mode(OperandForm::none));
 
     case TK_RL:
     case TK_RLC:
@@ -59,12 +47,12 @@ std::int32_t Parser::parse_instruction() {
     case TK_SWAP:
     case TK_DA:
       expect(TK_A);
-      return finish(2, nullptr, 0);
+      return finish(2, make_mode(OperandForm::a));
 
     case TK_MUL:
     case TK_DIV:
       expect(TK_AB);
-      return finish(2, nullptr, 0);
+      return finish(2, make_mode(OperandForm::ab));
 
     case TK_JMP:
       // @A+DPTR, also written @DPTR+A.
@@ -78,169 +66,121 @@ std::int32_t Parser::parse_instruction() {
         expect('+');
         expect(TK_A);
       }
-      return finish(5, nullptr, 0);
+      return finish(5, make_mode(OperandForm::at_a_dptr));
 
     case TK_MOVC: {
-      // A,@A+DPTR reads position 0 and A,@A+PC position 1; either addend may come first.
+      // A,@A+DPTR or A,@A+PC; either addend may come first.
       expect(TK_A);
       expect(',');
       expect('@');
-      int position = 0;
+      OperandForm form = OperandForm::a_at_a_dptr;
       if (peek() == TK_A) {
         shift();
         expect('+');
         if (peek() == TK_PC)
-          position = 1;
+          form = OperandForm::a_at_a_pc;
         else if (peek() != TK_DPTR)
           syntax_error();
         shift();
       } else {
         if (peek() == TK_PC)
-          position = 1;
+          form = OperandForm::a_at_a_pc;
         else if (peek() != TK_DPTR)
           syntax_error();
         shift();
         expect('+');
         expect(TK_A);
       }
-      return finish(7, nullptr, position);
+      return finish(7, make_mode(form));
     }
 
     case TK_MOVX: {
-      // The register number of @Ri selects the list position itself.
       if (peek() == TK_A) {
         shift();
         expect(',');
         expect('@');
         if (peek() == TK_DPTR) {
           shift();
-          return finish(5, nullptr, 2);
+          return finish(5, make_mode(OperandForm::a_at_dptr));
         }
         const int i = parse_indirect_register();
-        return finish(5, nullptr, i);
+        return finish(5, make_mode(OperandForm::a_at_ri, i));
       }
       expect('@');
       if (peek() == TK_DPTR) {
         shift();
         expect(',');
         expect(TK_A);
-        return finish(5, nullptr, 5);
+        return finish(5, make_mode(OperandForm::at_dptr_a));
       }
       const int i = parse_indirect_register();
       expect(',');
       expect(TK_A);
-      return finish(5, nullptr, 3 + i);
+      return finish(5, make_mode(OperandForm::at_ri_a, i));
     }
 
     case TK_ADD:
     case TK_ADDC:
-    case TK_SUBB: {
-      const OperandMode mode = parse_acc_source();
-      return finish(2, &mode, 0);
-    }
+    case TK_SUBB:
+    case TK_XCHD:
+      return finish(2, parse_acc_source());
 
     case TK_XCH: {
+      // The one form that the 8051 lacks with a message of its own.
       const OperandMode mode = parse_acc_source();
-      if (mode.opcode_index == 3) diag_.fatal("Immediate mode is illegal");
-      return finish(2, &mode, 0);
-    }
-
-    case TK_XCHD: {
-      // XCHD exchanges only the low nibble with @Ri; no other source exists.
-      const OperandMode mode = parse_acc_source();
-      if (mode.opcode_index != 2) diag_.fatal("Invalid addressing mode");
-      return finish(2, &mode, -2);
+      if (mode.form == OperandForm::a_data) diag_.fatal("Immediate mode is illegal");
+      return finish(2, mode);
     }
 
     case TK_MOV:
     case TK_ANL:
     case TK_ORL:
-    case TK_XRL: {
-      const ClassifiedOperands operands = parse_data_operands(mnemonic);
-      int list_offset = 0;
-      switch (operands.operand_class) {
-        case OperandClass::acc_source:
-          list_offset = 0;
-          break;
-        case OperandClass::direct_dest:
-          list_offset = 4;
-          break;
-        case OperandClass::carry_source:
-        case OperandClass::mov_operands:
-          list_offset = 6;
-          break;
-      }
-      return finish(2, &operands.mode, list_offset);
-    }
+    case TK_XRL:
+      return finish(2, parse_data_operands(mnemonic));
 
     case TK_INC:
       if (peek() == TK_DPTR) {
         shift();
-        return finish(2, nullptr, 4);
+        return finish(2, make_mode(OperandForm::dptr));
       }
       [[fallthrough]];
-    case TK_DEC: {
-      const OperandMode mode = parse_inc_dec_operand();
-      return finish(2, &mode, 0);
-    }
+    case TK_DEC:
+      return finish(2, parse_inc_dec_operand());
 
     case TK_CLR:
-    case TK_CPL: {
-      const OperandMode mode = parse_bit_or_acc_operand();
-      return finish(2, &mode, 0);
-    }
-
-    case TK_SETB: {
-      const OperandMode mode = parse_bit_or_acc_operand();
-      if (mode.opcode_index == 0) diag_.fatal("Invalid addressing mode");
-      return finish(2, &mode, -1);
-    }
+    case TK_CPL:
+    case TK_SETB:
+      return finish(2, parse_bit_or_acc_operand());
 
     case TK_PUSH:
-    case TK_POP: {
-      const std::int32_t direct = parse_byte_operand();
-      const OperandMode mode{
-          0, 1, 0, static_cast<std::uint8_t>(static_cast<std::uint32_t>(direct) & 0xFFu), 0};
-      return finish(2, &mode, 0);
-    }
+    case TK_POP:
+      return finish(2, make_mode(OperandForm::direct, 0, parse_byte_operand()));
 
     case TK_AJMP:
-    case TK_ACALL: {
-      const OperandMode mode = parse_page_target();
-      return finish(2, &mode, 0);
-    }
+    case TK_ACALL:
+      return finish(2, parse_page_target());
 
     case TK_LJMP:
-    case TK_LCALL: {
-      const OperandMode mode = parse_long_target();
-      return finish(2, &mode, 0);
-    }
+    case TK_LCALL:
+      return finish(2, parse_long_target());
 
     case TK_JC:
     case TK_JNC:
     case TK_JZ:
     case TK_JNZ:
-    case TK_SJMP: {
-      const OperandMode mode = parse_rel_target();
-      return finish(2, &mode, 0);
-    }
+    case TK_SJMP:
+      return finish(2, parse_rel_target());
 
     case TK_JB:
     case TK_JNB:
-    case TK_JBC: {
-      const OperandMode mode = parse_bit_branch_operands();
-      return finish(2, &mode, 0);
-    }
+    case TK_JBC:
+      return finish(2, parse_bit_branch_operands());
 
-    case TK_CJNE: {
-      const OperandMode mode = parse_cjne_operands();
-      return finish(2, &mode, 0);
-    }
+    case TK_CJNE:
+      return finish(2, parse_cjne_operands());
 
-    case TK_DJNZ: {
-      const OperandMode mode = parse_djnz_operands();
-      return finish(2, &mode, 0);
-    }
+    case TK_DJNZ:
+      return finish(2, parse_djnz_operands());
 
     default:
       syntax_error();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "assemble/code_emitter.h"
+#include "assemble/instruction_forms.h"
 #include "assemble/parser.h"
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
@@ -21,19 +22,8 @@ bool is_register_token(int kind) {
   return kind >= TK_R0 && kind <= TK_R7;
 }
 
-std::uint8_t low_byte(std::int32_t value) {
-  return static_cast<std::uint8_t>(static_cast<std::uint32_t>(value) & 0xFFu);
-}
-
 std::uint8_t high_byte(std::int32_t value) {
   return static_cast<std::uint8_t>((static_cast<std::uint32_t>(value) >> 8) & 0xFFu);
-}
-
-OperandMode make_mode(int opcode_index, int operand_count, int opcode_bits,
-                      std::uint8_t operand1 = 0, std::uint8_t operand2 = 0) {
-  return OperandMode{static_cast<std::uint8_t>(opcode_index),
-                     static_cast<std::uint8_t>(operand_count),
-                     static_cast<std::uint8_t>(opcode_bits), operand1, operand2};
 }
 
 }  // namespace
@@ -137,7 +127,7 @@ OperandMode Parser::parse_rel_target() {
   const std::int32_t target = parse_target_expr();
   const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
   reduce(1);
-  return make_mode(0, 1, 0, low_byte(offset));
+  return make_mode(OperandForm::rel, 0, offset);
 }
 
 OperandMode Parser::parse_page_target() {
@@ -152,7 +142,7 @@ OperandMode Parser::parse_page_target() {
   }
   const auto page_bits = static_cast<int>(((static_cast<std::uint32_t>(target) >> 8) & 7u) << 5);
   reduce(1);
-  return make_mode(0, 1, page_bits, low_byte(target));
+  return make_mode(OperandForm::addr11, page_bits, target);
 }
 
 OperandMode Parser::parse_long_target() {
@@ -161,7 +151,7 @@ OperandMode Parser::parse_long_target() {
     diag_.error("Address greater than 16-bits");
   }
   reduce(1);
-  return make_mode(0, 2, 0, high_byte(target), low_byte(target));
+  return make_mode(OperandForm::addr16, 0, high_byte(target), target);
 }
 
 // ---- operand classes ----
@@ -173,23 +163,23 @@ OperandMode Parser::parse_acc_source() {
   if (is_register_token(kind)) {
     const int n = parse_register();
     reduce(3);
-    return make_mode(0, 0, n);
+    return make_mode(OperandForm::a_rn, n);
   }
   if (kind == '@') {
     shift();
     const int i = parse_indirect_register();
     reduce(4);
-    return make_mode(2, 0, i);
+    return make_mode(OperandForm::a_at_ri, i);
   }
   if (kind == '#') {
     shift();
     const std::int32_t data = parse_byte_operand();
     reduce(4);
-    return make_mode(3, 1, 0, low_byte(data));
+    return make_mode(OperandForm::a_data, 0, data);
   }
   const std::int32_t direct = parse_byte_operand();
   reduce(3);
-  return make_mode(1, 1, 0, low_byte(direct));
+  return make_mode(OperandForm::a_direct, 0, direct);
 }
 
 OperandMode Parser::parse_carry_source() {
@@ -200,23 +190,23 @@ OperandMode Parser::parse_carry_source() {
     shift();
     const std::int32_t bit = parse_bit_address();
     reduce(4);
-    return make_mode(1, 1, 0, low_byte(bit));
+    return make_mode(OperandForm::c_not_bit, 0, bit);
   }
   const std::int32_t bit = parse_bit_address();
   reduce(3);
-  return make_mode(0, 1, 0, low_byte(bit));
+  return make_mode(OperandForm::c_bit, 0, bit);
 }
 
 OperandMode Parser::parse_direct_dest(std::int32_t direct) {
   if (peek() == TK_A) {
     shift();
     reduce(3);
-    return make_mode(0, 1, 0, low_byte(direct));
+    return make_mode(OperandForm::direct_a, 0, direct);
   }
   expect('#');
   const std::int32_t data = parse_byte_operand();
   reduce(4);
-  return make_mode(1, 2, 0, low_byte(direct), low_byte(data));
+  return make_mode(OperandForm::direct_data, 0, direct, data);
 }
 
 OperandMode Parser::parse_mov_operands() {
@@ -226,7 +216,7 @@ OperandMode Parser::parse_mov_operands() {
     expect(',');
     const std::int32_t bit = parse_bit_address();
     reduce(3);
-    return make_mode(10, 1, 0, low_byte(bit));
+    return make_mode(OperandForm::c_bit, 0, bit);
   }
   if (kind == TK_DPTR) {
     shift();
@@ -234,7 +224,7 @@ OperandMode Parser::parse_mov_operands() {
     expect('#');
     const std::int32_t data = parse_word_operand();
     reduce(4);
-    return make_mode(9, 2, 0, high_byte(data), low_byte(data));
+    return make_mode(OperandForm::dptr_data16, 0, high_byte(data), data);
   }
   if (kind == '@') {
     shift();
@@ -243,34 +233,34 @@ OperandMode Parser::parse_mov_operands() {
     if (peek() == TK_A) {
       shift();
       reduce(4);
-      return make_mode(6, 0, i);
+      return make_mode(OperandForm::at_ri_a, i);
     }
     if (peek() == '#') {
       shift();
       const std::int32_t data = parse_byte_operand();
       reduce(5);
-      return make_mode(8, 1, i, low_byte(data));
+      return make_mode(OperandForm::at_ri_data, i, data);
     }
     const std::int32_t direct = parse_byte_operand();
     reduce(4);
-    return make_mode(7, 1, i, low_byte(direct));
+    return make_mode(OperandForm::at_ri_direct, i, direct);
   }
   const int n = parse_register();
   expect(',');
   if (peek() == TK_A) {
     shift();
     reduce(3);
-    return make_mode(0, 0, n);
+    return make_mode(OperandForm::rn_a, n);
   }
   if (peek() == '#') {
     shift();
     const std::int32_t data = parse_byte_operand();
     reduce(4);
-    return make_mode(2, 1, n, low_byte(data));
+    return make_mode(OperandForm::rn_data, n, data);
   }
   const std::int32_t direct = parse_byte_operand();
   reduce(3);
-  return make_mode(1, 1, n, low_byte(direct));
+  return make_mode(OperandForm::rn_direct, n, direct);
 }
 
 OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
@@ -278,24 +268,24 @@ OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
   if (is_register_token(kind)) {
     const int n = parse_register();
     reduce(3);
-    return make_mode(3, 1, n, low_byte(direct));
+    return make_mode(OperandForm::direct_rn, n, direct);
   }
   if (kind == '@') {
     shift();
     const int i = parse_indirect_register();
     reduce(4);
-    return make_mode(5, 1, i, low_byte(direct));
+    return make_mode(OperandForm::direct_at_ri, i, direct);
   }
   if (kind == TK_C) {
     // MOV bit,C written as an expression: the value is the bit address itself.
     shift();
     reduce(3);
-    return make_mode(11, 1, 0, low_byte(direct));
+    return make_mode(OperandForm::bit_c, 0, direct);
   }
   const std::int32_t source = parse_byte_operand();
   reduce(3);
   // The 8051 encodes MOV direct,direct with the source address first.
-  return make_mode(4, 2, 0, low_byte(source), low_byte(direct));
+  return make_mode(OperandForm::direct_direct, 0, source, direct);
 }
 
 OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address) {
@@ -306,32 +296,32 @@ OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address) {
   std::int32_t address = byte_address;
   if (state_.current_pass == Pass::emit) address = compose_bit_address(byte_address, bit, diag_);
   reduce(4);
-  return make_mode(11, 1, 0, low_byte(address));
+  return make_mode(OperandForm::bit_c, 0, address);
 }
 
-Parser::ClassifiedOperands Parser::parse_data_operands(int mnemonic) {
+OperandMode Parser::parse_data_operands(int mnemonic) {
   const bool is_mov = mnemonic == TK_MOV;
   const int kind = peek();
-  if (kind == TK_A) return {OperandClass::acc_source, parse_acc_source()};
+  if (kind == TK_A) return parse_acc_source();
   if (kind == TK_C) {
-    if (is_mov) return {OperandClass::mov_operands, parse_mov_operands()};
+    if (is_mov) return parse_mov_operands();
     if (mnemonic == TK_XRL) syntax_error();
-    return {OperandClass::carry_source, parse_carry_source()};
+    return parse_carry_source();
   }
   if (is_register_token(kind) || kind == '@' || kind == TK_DPTR) {
     if (!is_mov) syntax_error();
-    return {OperandClass::mov_operands, parse_mov_operands()};
+    return parse_mov_operands();
   }
   const std::int32_t direct = parse_byte_operand();
   if (is_mov && peek() == TK_BITSEL) {
-    return {OperandClass::mov_operands, parse_mov_selected_bit(direct)};
+    return parse_mov_selected_bit(direct);
   }
   expect(',');
   if (peek() == TK_A || peek() == '#') {
-    return {OperandClass::direct_dest, parse_direct_dest(direct)};
+    return parse_direct_dest(direct);
   }
   if (!is_mov) syntax_error();
-  return {OperandClass::mov_operands, parse_mov_operands_from_direct(direct)};
+  return parse_mov_operands_from_direct(direct);
 }
 
 OperandMode Parser::parse_bit_branch_operands() {
@@ -339,7 +329,7 @@ OperandMode Parser::parse_bit_branch_operands() {
   expect(',');
   const std::int32_t offset = parse_rel_target3();
   reduce(3);
-  return make_mode(0, 2, 0, low_byte(bit), low_byte(offset));
+  return make_mode(OperandForm::bit_rel, 0, bit, offset);
 }
 
 OperandMode Parser::parse_djnz_operands() {
@@ -348,13 +338,13 @@ OperandMode Parser::parse_djnz_operands() {
     expect(',');
     const std::int32_t offset = parse_rel_target2();
     reduce(3);
-    return make_mode(0, 1, n, low_byte(offset));
+    return make_mode(OperandForm::rn_rel, n, offset);
   }
   const std::int32_t direct = parse_byte_operand();
   expect(',');
   const std::int32_t offset = parse_rel_target3();
   reduce(3);
-  return make_mode(1, 2, 0, low_byte(direct), low_byte(offset));
+  return make_mode(OperandForm::direct_rel, 0, direct, offset);
 }
 
 OperandMode Parser::parse_cjne_operands() {
@@ -368,13 +358,13 @@ OperandMode Parser::parse_cjne_operands() {
       expect(',');
       const std::int32_t offset = parse_rel_target3();
       reduce(6);
-      return make_mode(1, 2, 0, low_byte(data), low_byte(offset));
+      return make_mode(OperandForm::a_data_rel, 0, data, offset);
     }
     const std::int32_t direct = parse_byte_operand();
     expect(',');
     const std::int32_t offset = parse_rel_target3();
     reduce(5);
-    return make_mode(0, 2, 0, low_byte(direct), low_byte(offset));
+    return make_mode(OperandForm::a_direct_rel, 0, direct, offset);
   }
   if (kind == '@') {
     shift();
@@ -385,7 +375,7 @@ OperandMode Parser::parse_cjne_operands() {
     expect(',');
     const std::int32_t offset = parse_rel_target3();
     reduce(7);
-    return make_mode(3, 2, i, low_byte(data), low_byte(offset));
+    return make_mode(OperandForm::at_ri_data_rel, i, data, offset);
   }
   const int n = parse_register();
   expect(',');
@@ -394,7 +384,7 @@ OperandMode Parser::parse_cjne_operands() {
   expect(',');
   const std::int32_t offset = parse_rel_target3();
   reduce(6);
-  return make_mode(2, 2, n, low_byte(data), low_byte(offset));
+  return make_mode(OperandForm::rn_data_rel, n, data, offset);
 }
 
 OperandMode Parser::parse_inc_dec_operand() {
@@ -402,22 +392,22 @@ OperandMode Parser::parse_inc_dec_operand() {
   if (kind == TK_A) {
     shift();
     reduce(1);
-    return make_mode(0, 0, 0);
+    return make_mode(OperandForm::a);
   }
   if (is_register_token(kind)) {
     const int n = parse_register();
     reduce(1);
-    return make_mode(1, 0, n);
+    return make_mode(OperandForm::rn, n);
   }
   if (kind == '@') {
     shift();
     const int i = parse_indirect_register();
     reduce(2);
-    return make_mode(3, 0, i);
+    return make_mode(OperandForm::at_ri, i);
   }
   const std::int32_t direct = parse_byte_operand();
   reduce(1);
-  return make_mode(2, 1, 0, low_byte(direct));
+  return make_mode(OperandForm::direct, 0, direct);
 }
 
 OperandMode Parser::parse_bit_or_acc_operand() {
@@ -425,11 +415,11 @@ OperandMode Parser::parse_bit_or_acc_operand() {
   if (kind == TK_A || kind == TK_C) {
     shift();
     reduce(1);
-    return make_mode(kind == TK_A ? 0 : 1, 0, 0);
+    return make_mode(kind == TK_A ? OperandForm::a : OperandForm::c);
   }
   const std::int32_t bit = parse_bit_address();
   reduce(1);
-  return make_mode(2, 1, 0, low_byte(bit));
+  return make_mode(OperandForm::bit, 0, bit);
 }
 
 }  // namespace tarvik

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "assemble/instruction_forms.h"
 #include "base/run_state.h"
 #include "scan/token.h"
 
@@ -11,7 +12,6 @@ class CodeEmitter;
 class Diagnostics;
 class Lexer;
 class ListingWriter;
-struct KeywordEntry;
 
 /// The source grammar, parsed by recursive descent that keeps the same account of its stack
 /// as a table-driven LALR(1) parser would: every token shifted and every nonterminal reduced
@@ -90,21 +90,13 @@ class Parser {
   /// the second pass and returns its length; leaves one entry (the instruction).
   std::int32_t parse_instruction();
   // ---- operand forms and instructions ----
-  /// The operand class that a MOV, ANL, ORL or XRL line was reduced to; it selects the
-  /// production, and with it the list offset into the opcode list.
-  enum class OperandClass : std::uint8_t { acc_source, direct_dest, carry_source, mov_operands };
-  struct ClassifiedOperands {
-    OperandClass operand_class;
-    OperandMode mode;
-  };
-
-  /// Emits, in the second pass, the opcode at `list_offset` (plus the form's index) of the
-  /// mnemonic's list with the form's bits, then the operand bytes; returns the length.
-  std::int32_t emit_instruction(const KeywordEntry& entry, const OperandMode* mode,
-                                int list_offset);
+  /// Emits, in the second pass, the opcode of the mnemonic's row for the mode's form with the
+  /// mode's bits, then the operand bytes; returns the length. A form that the mnemonic lacks
+  /// is "Invalid addressing mode".
+  std::int32_t emit_instruction(int mnemonic, const OperandMode& mode);
 
   /// The operands of MOV, ANL, ORL and XRL, whose class the lookahead decides.
-  ClassifiedOperands parse_data_operands(int mnemonic);
+  OperandMode parse_data_operands(int mnemonic);
   OperandMode parse_acc_source();
   OperandMode parse_carry_source();
   /// direct_dest after its `byte_operand ','`.

@@ -9,91 +9,25 @@
 
 namespace tarvik {
 
-namespace {
-
-// Builds an entry from its opcode list; the count is taken from the list so that a row cannot
-// state a length that differs from its bytes.
-template <typename... Bytes>
-constexpr KeywordEntry entry(std::string_view name, int token, Bytes... opcodes) {
-  static_assert(sizeof...(Bytes) <= 18);
-  return KeywordEntry{name,
-                      token,
-                      static_cast<std::uint8_t>(sizeof...(Bytes)),
-                      {static_cast<std::uint8_t>(opcodes)...}};
-}
-
-}  // namespace
-
-// Ascending by upper-cased name, which the binary search in find_keyword relies on. The
-// opcode lists hold, in order, the positions that the instruction families read.
+// Ascending by upper-cased name, which the binary search in find_keyword relies on.
 constexpr std::array<KeywordEntry, 66> keyword_table = {{
-    entry("a", TK_A),
-    entry("ab", TK_AB),
-    entry("acall", TK_ACALL, 0x11),
-    entry("add", TK_ADD, 0x28, 0x25, 0x26, 0x24),
-    entry("addc", TK_ADDC, 0x38, 0x35, 0x36, 0x34),
-    entry("ajmp", TK_AJMP, 0x01),
-    entry("anl", TK_ANL, 0x58, 0x55, 0x56, 0x54, 0x52, 0x53, 0x82, 0xB0),
-    entry("byte", TK_BYTE),
-    entry("c", TK_C),
-    entry("cjne", TK_CJNE, 0xB5, 0xB4, 0xB8, 0xB6),
-    entry("clr", TK_CLR, 0xE4, 0xC3, 0xC2),
-    entry("cpl", TK_CPL, 0xF4, 0xB3, 0xB2),
-    entry("da", TK_DA, 0xD4),
-    entry("db", TK_BYTE),
-    entry("dec", TK_DEC, 0x14, 0x18, 0x15, 0x16),
-    entry("div", TK_DIV, 0x84),
-    entry("djnz", TK_DJNZ, 0xD8, 0xD5),
-    entry("dptr", TK_DPTR),
-    entry("dw", TK_WORD),
-    entry("end", TK_END),
-    entry("equ", TK_EQU),
-    entry("flag", TK_FLAG),
-    entry("inc", TK_INC, 0x04, 0x08, 0x05, 0x06, 0xA3),
-    entry("jb", TK_JB, 0x20),
-    entry("jbc", TK_JBC, 0x10),
-    entry("jc", TK_JC, 0x40),
-    entry("jmp", TK_JMP, 0x73),
-    entry("jnb", TK_JNB, 0x30),
-    entry("jnc", TK_JNC, 0x50),
-    entry("jnz", TK_JNZ, 0x70),
-    entry("jz", TK_JZ, 0x60),
-    entry("lcall", TK_LCALL, 0x12),
-    entry("ljmp", TK_LJMP, 0x02),
-    entry("mov", TK_MOV, 0xE8, 0xE5, 0xE6, 0x74, 0xF5, 0x75, 0xF8, 0xA8, 0x78, 0x88, 0x85, 0x86,
-          0xF6, 0xA6, 0x76, 0x90, 0xA2, 0x92),
-    entry("movc", TK_MOVC, 0x93, 0x83),
-    entry("movx", TK_MOVX, 0xE2, 0xE3, 0xE0, 0xF2, 0xF3, 0xF0),
-    entry("mul", TK_MUL, 0xA4),
-    entry("nop", TK_NOP, 0x00),
-    entry("org", TK_ORG),
-    entry("orl", TK_ORL, 0x48, 0x45, 0x46, 0x44, 0x42, 0x43, 0x72, 0xA0),
-    entry("pc", TK_PC),
-    entry("pop", TK_POP, 0xD0),
-    entry("push", TK_PUSH, 0xC0),
-    entry("r0", TK_R0),
-    entry("r1", TK_R1),
-    entry("r2", TK_R2),
-    entry("r3", TK_R3),
-    entry("r4", TK_R4),
-    entry("r5", TK_R5),
-    entry("r6", TK_R6),
-    entry("r7", TK_R7),
-    entry("ret", TK_RET, 0x22),
-    entry("reti", TK_RETI, 0x32),
-    entry("rl", TK_RL, 0x23),
-    entry("rlc", TK_RLC, 0x33),
-    entry("rr", TK_RR, 0x03),
-    entry("rrc", TK_RRC, 0x13),
-    entry("setb", TK_SETB, 0xD3, 0xD2),
-    entry("sjmp", TK_SJMP, 0x80),
-    entry("skip", TK_SKIP),
-    entry("subb", TK_SUBB, 0x98, 0x95, 0x96, 0x94),
-    entry("swap", TK_SWAP, 0xC4),
-    entry("word", TK_WORD),
-    entry("xch", TK_XCH, 0xC8, 0xC5, 0xC6),
-    entry("xchd", TK_XCHD, 0xD6),
-    entry("xrl", TK_XRL, 0x68, 0x65, 0x66, 0x64, 0x62, 0x63),
+    {"a", TK_A},       {"ab", TK_AB},     {"acall", TK_ACALL}, {"add", TK_ADD},
+    {"addc", TK_ADDC}, {"ajmp", TK_AJMP}, {"anl", TK_ANL},     {"byte", TK_BYTE},
+    {"c", TK_C},       {"cjne", TK_CJNE}, {"clr", TK_CLR},     {"cpl", TK_CPL},
+    {"da", TK_DA},     {"db", TK_BYTE},   {"dec", TK_DEC},     {"div", TK_DIV},
+    {"djnz", TK_DJNZ}, {"dptr", TK_DPTR}, {"dw", TK_WORD},     {"end", TK_END},
+    {"equ", TK_EQU},   {"flag", TK_FLAG}, {"inc", TK_INC},     {"jb", TK_JB},
+    {"jbc", TK_JBC},   {"jc", TK_JC},     {"jmp", TK_JMP},     {"jnb", TK_JNB},
+    {"jnc", TK_JNC},   {"jnz", TK_JNZ},   {"jz", TK_JZ},       {"lcall", TK_LCALL},
+    {"ljmp", TK_LJMP}, {"mov", TK_MOV},   {"movc", TK_MOVC},   {"movx", TK_MOVX},
+    {"mul", TK_MUL},   {"nop", TK_NOP},   {"org", TK_ORG},     {"orl", TK_ORL},
+    {"pc", TK_PC},     {"pop", TK_POP},   {"push", TK_PUSH},   {"r0", TK_R0},
+    {"r1", TK_R1},     {"r2", TK_R2},     {"r3", TK_R3},       {"r4", TK_R4},
+    {"r5", TK_R5},     {"r6", TK_R6},     {"r7", TK_R7},       {"ret", TK_RET},
+    {"reti", TK_RETI}, {"rl", TK_RL},     {"rlc", TK_RLC},     {"rr", TK_RR},
+    {"rrc", TK_RRC},   {"setb", TK_SETB}, {"sjmp", TK_SJMP},   {"skip", TK_SKIP},
+    {"subb", TK_SUBB}, {"swap", TK_SWAP}, {"word", TK_WORD},   {"xch", TK_XCH},
+    {"xchd", TK_XCHD}, {"xrl", TK_XRL},
 }};
 
 namespace {

@@ -2,17 +2,14 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <string_view>
 
 namespace tarvik {
 
-/// A reserved word: its token kind and, for a mnemonic, its opcode list.
+/// A reserved word and the token kind that the lexer returns for it.
 struct KeywordEntry {
   std::string_view name;  ///< Lower case.
   int token;
-  std::uint8_t opcode_count;
-  std::array<std::uint8_t, 18> opcodes;
 };
 
 /// The 66 reserved words in ascending compare_nocase order.

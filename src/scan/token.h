@@ -82,16 +82,6 @@ enum TokenKind : int {
   TK_IDENT,
 };
 
-/// An instruction's operands as encoding needs them: the form, the bits OR-ed into the opcode
-/// and the operand bytes in emission order.
-struct OperandMode {
-  std::uint8_t opcode_index = 0;
-  std::uint8_t operand_count = 0;
-  std::uint8_t opcode_bits = 0;
-  std::uint8_t operand1 = 0;
-  std::uint8_t operand2 = 0;
-};
-
 /// The value that comes with a token, and that the parser keeps beside each grammar symbol.
 /// Which member is meaningful is fixed by the token kind or grammar symbol.
 struct SemanticValue {
@@ -102,7 +92,6 @@ struct SemanticValue {
   /// A newline's source line, or a string constant's characters in the second pass. Points
   /// into the lexer and stays valid until the next token is read.
   std::string_view text;
-  OperandMode mode;
 };
 
 }  // namespace tarvik

@@ -20,26 +20,15 @@ TEST(KeywordTable, IsStrictlyAscendingSoTheSearchCanFindEveryWord) {
   }
 }
 
-TEST(KeywordTable, MnemonicsAloneHaveOpcodeLists) {
+TEST(KeywordTable, FortyFourWordsAreMnemonics) {
   int mnemonics = 0;
   for (const KeywordEntry& entry : keyword_table) {
-    const bool mnemonic = entry.token >= TK_ACALL && entry.token <= TK_XRL;
-    SCOPED_TRACE(std::string(entry.name));
-    EXPECT_EQ(entry.opcode_count > 0, mnemonic);
-    mnemonics += mnemonic;
+    mnemonics += entry.token >= TK_ACALL && entry.token <= TK_XRL;
   }
   EXPECT_EQ(mnemonics, 44);
-  const KeywordEntry* mov = find_keyword("mov");
-  ASSERT_NE(mov, nullptr);
-  ASSERT_EQ(mov->opcode_count, 18);
-  EXPECT_EQ(mov->opcodes[0], 0xE8);
-  EXPECT_EQ(mov->opcodes[15], 0x90);
-  EXPECT_EQ(mov->opcodes[17], 0x92);
   const KeywordEntry* nop = find_keyword("nop");
   ASSERT_NE(nop, nullptr);
   EXPECT_EQ(nop->token, TK_NOP);
-  ASSERT_EQ(nop->opcode_count, 1);
-  EXPECT_EQ(nop->opcodes[0], 0x00);
 }
 
 TEST(FindKeyword, FindsEveryEntryInAnyCase) {

@@ -7,6 +7,7 @@
 #include "assemble/code_emitter.h"
 #include "assemble/instruction_forms.h"
 #include "assemble/parser.h"
+#include "assemble/stack_check.h"
 #include "base/diagnostics.h"
 #include "scan/token.h"
 
@@ -23,7 +24,24 @@ std::int32_t Parser::emit_instruction(int mnemonic, const OperandMode& mode) {
   return row->length;
 }
 
+///  instruction ::= (NOP | RET | RETI)
+///                |  (RL | RLC | RR | RRC | SWAP | DA) TK_A
+///                |  (MUL | DIV) TK_AB
+///                |  JMP '@' TK_A '+' TK_DPTR  |  JMP '@' TK_DPTR '+' TK_A
+///                |  MOVC TK_A ',' '@' (TK_A '+' (TK_DPTR | TK_PC) | (TK_DPTR | TK_PC) '+' TK_A)
+///                |  MOVX TK_A ',' '@' (TK_DPTR | indirect_register)
+///                |  MOVX '@' (TK_DPTR | indirect_register) ',' TK_A
+///                |  (ADD | ADDC | SUBB | XCH | XCHD) acc_source
+///                |  (MOV | ANL | ORL | XRL) data operands      (operand_forms.cpp)
+///                |  INC TK_DPTR  |  (INC | DEC) inc_dec_operand
+///                |  (CLR | CPL | SETB) bit_or_acc_operand
+///                |  (PUSH | POP) byte_operand
+///                |  (AJMP | ACALL) page_target  |  (LJMP | LCALL) long_target
+///                |  (JC | JNC | JZ | JNZ | SJMP) rel_target
+///                |  (JB | JNB | JBC) bit_branch_operands
+///                |  CJNE cjne_operands  |  DJNZ djnz_operands
 std::int32_t Parser::parse_instruction() {
+  const StackCheck check(depth_);
   const int mnemonic = peek();
   shift();
 

@@ -1,7 +1,8 @@
 // The operand classes of the instructions and their building blocks. Each function shifts the
-// tokens of its production and reduces it, leaving one entry on the parser's stack account;
-// a building block's action runs as soon as it is reduced, before the enclosing class reads
-// another token, so its message comes first.
+// tokens of its production and reduces it, leaving one entry on the parser's stack account
+// (the three that complete a rule their caller began say so); a building block's action runs
+// as soon as it is reduced, before the enclosing class reads another token, so its message
+// comes first.
 
 #include <cstdint>
 #include <string>
@@ -9,6 +10,7 @@
 #include "assemble/code_emitter.h"
 #include "assemble/instruction_forms.h"
 #include "assemble/parser.h"
+#include "assemble/stack_check.h"
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
 #include "scan/symbol_table.h"
@@ -30,7 +32,9 @@ std::uint8_t high_byte(std::int32_t value) {
 
 // ---- building blocks ----
 
+///  register ::= TK_R0 | ... | TK_R7
 int Parser::parse_register() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (!is_register_token(kind)) syntax_error();
   shift();
@@ -38,7 +42,9 @@ int Parser::parse_register() {
   return kind - TK_R0;
 }
 
+///  indirect_register ::= TK_R0 | ... | TK_R7      (after '@'; R2 to R7 are reported)
 int Parser::parse_indirect_register() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (!is_register_token(kind)) syntax_error();
   shift();
@@ -54,7 +60,9 @@ int Parser::parse_indirect_register() {
   return number > 1 ? 0 : number;
 }
 
+///  bit_base ::= TK_IDENT | TK_NUMBER
 std::int32_t Parser::parse_bit_base() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (kind != TK_IDENT && kind != TK_NUMBER) syntax_error();
   const SemanticValue base = peek_value();
@@ -72,7 +80,10 @@ std::int32_t Parser::parse_bit_base() {
   return value;
 }
 
+///  bit_address ::= bit_base TK_BITSEL
+///                |  bit_base
 std::int32_t Parser::parse_bit_address() {
+  const StackCheck check(depth_);
   const std::int32_t base = parse_bit_base();
   const int next = peek();
   if (next == TK_BITSEL) {
@@ -101,20 +112,26 @@ std::int32_t Parser::relative_offset(std::int32_t target, std::int32_t length) {
   return offset;
 }
 
+/// The expr of a jump target; it stays on the stack for the target rule to reduce.
 std::int32_t Parser::parse_target_expr() {
+  const StackCheck check(depth_);
   const std::int32_t target = parse_expr().number;
   if (peek() != '\n') syntax_error();
   return target;
 }
 
+///  rel_target2 ::= expr      (offset from the end of a 2-byte instruction)
 std::int32_t Parser::parse_rel_target2() {
+  const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
   reduce(1);
   return offset;
 }
 
+///  rel_target3 ::= expr      (offset from the end of a 3-byte instruction)
 std::int32_t Parser::parse_rel_target3() {
+  const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 3) : 0;
   reduce(1);
@@ -123,14 +140,18 @@ std::int32_t Parser::parse_rel_target3() {
 
 // ---- jump and branch targets ----
 
+///  rel_target ::= expr       (JC, JNC, JZ, JNZ, SJMP)
 OperandMode Parser::parse_rel_target() {
+  const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
   reduce(1);
   return make_mode(OperandForm::rel, 0, offset);
 }
 
+///  page_target ::= expr      (AJMP, ACALL)
 OperandMode Parser::parse_page_target() {
+  const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   if (state_.current_pass == Pass::emit) {
     if (!in_word_range(target)) diag_.error("Address greater than 16-bits");
@@ -145,7 +166,9 @@ OperandMode Parser::parse_page_target() {
   return make_mode(OperandForm::addr11, page_bits, target);
 }
 
+///  long_target ::= expr      (LJMP, LCALL)
 OperandMode Parser::parse_long_target() {
+  const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   if (state_.current_pass == Pass::emit && !in_word_range(target)) {
     diag_.error("Address greater than 16-bits");
@@ -156,7 +179,12 @@ OperandMode Parser::parse_long_target() {
 
 // ---- operand classes ----
 
+///  acc_source ::= TK_A ',' register
+///               |  TK_A ',' byte_operand
+///               |  TK_A ',' '@' indirect_register
+///               |  TK_A ',' '#' byte_operand
 OperandMode Parser::parse_acc_source() {
+  const StackCheck check(depth_);
   expect(TK_A);
   expect(',');
   const int kind = peek();
@@ -182,7 +210,10 @@ OperandMode Parser::parse_acc_source() {
   return make_mode(OperandForm::a_direct, 0, direct);
 }
 
+///  carry_source ::= TK_C ',' bit_address
+///                 |  TK_C ',' ('/' | '!') bit_address
 OperandMode Parser::parse_carry_source() {
+  const StackCheck check(depth_);
   expect(TK_C);
   expect(',');
   // '/' and '!' both mark the complemented bit.
@@ -197,6 +228,9 @@ OperandMode Parser::parse_carry_source() {
   return make_mode(OperandForm::c_bit, 0, bit);
 }
 
+///  direct_dest ::= byte_operand ',' TK_A
+///                |  byte_operand ',' '#' byte_operand
+/// Completes the rule after the caller has shifted `byte_operand ','`.
 OperandMode Parser::parse_direct_dest(std::int32_t direct) {
   if (peek() == TK_A) {
     shift();
@@ -209,7 +243,12 @@ OperandMode Parser::parse_direct_dest(std::int32_t direct) {
   return make_mode(OperandForm::direct_data, 0, direct, data);
 }
 
+///  mov_operands ::= register ',' (TK_A | byte_operand | '#' byte_operand)
+///                 |  '@' indirect_register ',' (TK_A | byte_operand | '#' byte_operand)
+///                 |  TK_DPTR ',' '#' word_operand
+///                 |  TK_C ',' bit_address
 OperandMode Parser::parse_mov_operands() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (kind == TK_C) {
     shift();
@@ -263,6 +302,9 @@ OperandMode Parser::parse_mov_operands() {
   return make_mode(OperandForm::rn_direct, n, direct);
 }
 
+///  mov_operands ::= byte_operand ',' (register | byte_operand | '@' indirect_register)
+///                 |  byte_operand ',' TK_C
+/// Completes the rule after the caller has shifted `byte_operand ','`.
 OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
   const int kind = peek();
   if (is_register_token(kind)) {
@@ -288,6 +330,8 @@ OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
   return make_mode(OperandForm::direct_direct, 0, source, direct);
 }
 
+///  mov_operands ::= byte_operand TK_BITSEL ',' TK_C
+/// Completes the rule after the caller has reduced `byte_operand`.
 OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address) {
   const int bit = peek_value().number & 7;
   expect(TK_BITSEL);
@@ -299,7 +343,10 @@ OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address) {
   return make_mode(OperandForm::bit_c, 0, address);
 }
 
+///  MOV, ANL, ORL, XRL operands ::= acc_source | direct_dest | carry_source | mov_operands
+/// The lookahead picks the class; XRL has no carry_source and only MOV has mov_operands.
 OperandMode Parser::parse_data_operands(int mnemonic) {
+  const StackCheck check(depth_);
   const bool is_mov = mnemonic == TK_MOV;
   const int kind = peek();
   if (kind == TK_A) return parse_acc_source();
@@ -324,7 +371,9 @@ OperandMode Parser::parse_data_operands(int mnemonic) {
   return parse_mov_operands_from_direct(direct);
 }
 
+///  bit_branch_operands ::= bit_address ',' rel_target3
 OperandMode Parser::parse_bit_branch_operands() {
+  const StackCheck check(depth_);
   const std::int32_t bit = parse_bit_address();
   expect(',');
   const std::int32_t offset = parse_rel_target3();
@@ -332,7 +381,10 @@ OperandMode Parser::parse_bit_branch_operands() {
   return make_mode(OperandForm::bit_rel, 0, bit, offset);
 }
 
+///  djnz_operands ::= register ',' rel_target2
+///                  |  byte_operand ',' rel_target3
 OperandMode Parser::parse_djnz_operands() {
+  const StackCheck check(depth_);
   if (is_register_token(peek())) {
     const int n = parse_register();
     expect(',');
@@ -347,7 +399,12 @@ OperandMode Parser::parse_djnz_operands() {
   return make_mode(OperandForm::direct_rel, 0, direct, offset);
 }
 
+///  cjne_operands ::= TK_A ',' byte_operand ',' rel_target3
+///                  |  TK_A ',' '#' byte_operand ',' rel_target3
+///                  |  register ',' '#' byte_operand ',' rel_target3
+///                  |  '@' indirect_register ',' '#' byte_operand ',' rel_target3
 OperandMode Parser::parse_cjne_operands() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (kind == TK_A) {
     shift();
@@ -387,7 +444,9 @@ OperandMode Parser::parse_cjne_operands() {
   return make_mode(OperandForm::rn_data_rel, n, data, offset);
 }
 
+///  inc_dec_operand ::= TK_A | register | byte_operand | '@' indirect_register
 OperandMode Parser::parse_inc_dec_operand() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (kind == TK_A) {
     shift();
@@ -410,7 +469,9 @@ OperandMode Parser::parse_inc_dec_operand() {
   return make_mode(OperandForm::direct, 0, direct);
 }
 
+///  bit_or_acc_operand ::= TK_A | TK_C | bit_address
 OperandMode Parser::parse_bit_or_acc_operand() {
+  const StackCheck check(depth_);
   const int kind = peek();
   if (kind == TK_A || kind == TK_C) {
     shift();

@@ -19,6 +19,13 @@ class ListingWriter;
 /// is "yacc stack overflow". Each parse_* function below leaves exactly one new entry (its
 /// nonterminal) on that account. Actions run in grammar order; a token is read only when the
 /// grammar needs it, so a line is listed before the next line is scanned.
+///
+/// Each parse function carries its rule above it, in the form `///  lhs ::= rhs`. The rules live in
+///   parser.cpp         program, lines, statements, labels, directives, expressions;
+///   instructions.cpp   instruction: each mnemonic with its fixed tokens or operand class;
+///   operand_forms.cpp  the operand classes and their building blocks (registers, bits,
+///                      jump targets).
+/// The encodings the instructions emit are the rows of instruction_forms.cpp.
 class Parser {
  public:
   static constexpr int stack_limit = 500;

@@ -10,6 +10,7 @@ import re
 import sys
 
 MB = 1024 * 1024
+MAX_LOAD = 2  # SymbolTable::max_load
 
 
 def read_pairs(path):
@@ -85,7 +86,8 @@ def main():
           (n, sizes["full_image"], meta.get("tarvik_listing_bytes", "?")))
     print("  %-34s %10.2f ms   (%.2f M lines/s)" % ("tarvik, median wall time", t * 1e3,
                                                      n / t / 1e6))
-    print("  %-34s %10.2f ms" % ("floor (read twice, write listing)", floor * 1e3))
+    print("  %-34s %10.2f ms   (C, %s link; reads twice, writes listing and object)" %
+          ("floor, median wall time", floor * 1e3, meta.get("floor_linkage", "?")))
     print("  %-34s %10.2f ms" % ("sdas8051 + sdld", peer * 1e3))
     print("  %-34s %10.2f ms" % ("sdas8051 -l + sdld", peer_l * 1e3))
     speedup = peer / t
@@ -93,6 +95,8 @@ def main():
     print("  %-34s %10.1f x" % ("peer with listing / tarvik", peer_l / t))
     to_floor = t / floor
     print("  %-34s %10.2f x   goal <= 3: %s" % ("tarvik / floor", to_floor, verdict(to_floor <= 3)))
+    print("  %-34s %10.2f x" % ("peer / floor", peer / floor))
+    print("  (compiler: %s)" % meta.get("compiler", "?"))
 
     print()
     print("Scaling (median wall time per line, hyperfine):")
@@ -110,8 +114,11 @@ def main():
     if "scale_100k" in per_line and "scale_1m" in per_line:
         print("  growth 100k -> 1m:  %.2f x   (measured)" %
               (per_line["scale_1m"] / per_line["scale_100k"]))
-    # The symbol table starts with 1000 buckets and doubles them whenever it holds more names
-    # than buckets, so a lookup walks one or two entries at any size.
+    if "scale_10k" in per_line and "scale_1m" in per_line:
+        g = per_line["scale_1m"] / per_line["scale_10k"]
+        print("  growth 10k -> 1m:   %.2f x   goal <= 1.5: %s" % (g, verdict(g <= 1.5)))
+    # The symbol table starts with 1000 buckets and doubles them whenever it holds more than
+    # MAX_LOAD names a bucket, so a bucket stays within its cache line at any size.
     symbols = {}
     path = os.path.join(results, "sources.txt")
     if os.path.exists(path):
@@ -124,7 +131,7 @@ def main():
         if name in symbols:
             total = symbols[name] + 79
             buckets = 1000
-            while total > buckets:
+            while total > MAX_LOAD * buckets:
                 buckets *= 2
             print("  %-12s %9d symbols of the source: %6d buckets, %4.2f names a bucket" %
                   (name, symbols[name], buckets, total / buckets))
@@ -139,6 +146,9 @@ def main():
         ir_per_line[name] = ir / lines[name]
         print("  %-12s %15s instructions %9.0f per line" % (name, "{:,}".format(ir),
                                                              ir_per_line[name]))
+    if "full_image" in ir_per_line:
+        print("  full image: %.0f instructions per line   goal <= 1000: %s" %
+              (ir_per_line["full_image"], verdict(ir_per_line["full_image"] <= 1000)))
     if "scale_10k" in ir_per_line and "scale_100k" in ir_per_line:
         print("  growth per line 10k -> 100k: %.2f x" %
               (ir_per_line["scale_100k"] / ir_per_line["scale_10k"]))
@@ -161,6 +171,8 @@ def main():
         limit = 3 * sizes[name] + 16 * MB
         print("  %-12s %8.1f MB  source %7.1f MB  limit 3 x source + 16 MB = %7.1f MB: %s" %
               (name, rss / MB, sizes[name] / MB, limit / MB, verdict(rss <= limit)))
+    if "floor" in memory:
+        print("  %-12s %8.1f MB  (full image)" % ("floor", int(memory["floor"]) * 1024 / MB))
 
     path = os.path.join(results, "inprocess.json")
     if os.path.exists(path):

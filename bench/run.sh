@@ -2,7 +2,9 @@
 # Builds TARVIK (Release), writes the benchmark sources, proves that TARVIK and the peer
 # (SDCC's sdas8051 with sdld) produce the same bytes for the full image, then measures:
 # wall time (hyperfine), peak memory (/usr/bin/time -v), instruction counts (callgrind),
-# in-process time (Google Benchmark); and prints the figures as a table.
+# in-process time (Google Benchmark); and prints the figures as a table, each goal's ratio
+# from one paired run. The floor is a static C program (io_floor.c) that reads the source twice
+# and writes files of the listing's and the object's sizes: the least any run must cost.
 #
 # Usage: bench/run.sh [WORKDIR]     (default /tmp/tarvik-bench; nothing is written to the repo
 #                                    except the build directory build-bench)
@@ -75,11 +77,14 @@ srec_cat "$(object_of full_image.asm)" -intel -offset -0x2000 -o "$results/full_
 echo "identical: $(wc -c <"$results/full_image.bin") bytes of code from 2000h" >&2
 
 listing_bytes=$(wc -c <"$(listing_of full_image.asm)")
+object_bytes=$(wc -c <"$(object_of full_image.asm)")
 cat >"$results/meta.txt" <<EOF
 nproc $(nproc)
 cpu $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')
+compiler $(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2-) $("$(grep -m1 '^CMAKE_CXX_COMPILER:' "$build/CMakeCache.txt" | cut -d= -f2-)" -dumpversion)
+floor_linkage $(readelf -l "$floor" | grep -q INTERP && echo dynamic || echo static)
 tarvik_listing_bytes $listing_bytes
-tarvik_object_bytes $(wc -c <"$(object_of full_image.asm)")
+tarvik_object_bytes $object_bytes
 EOF
 for src in full_image.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
   echo "lines_${src%.asm} $(wc -l <"$src")" >>"$results/meta.txt"
@@ -95,7 +100,7 @@ fi
 step "wall time: full image, floor and peer, in the same run (hyperfine)"
 hyperfine -N --warmup 5 --min-runs "$runs" --export-json "$results/full.json" \
   -n tarvik "$tarvik full_image.asm" \
-  -n floor "$floor full_image.asm floor.out $listing_bytes" \
+  -n floor "$floor full_image.asm floor.lst $listing_bytes floor.obj $object_bytes" \
   -n peer "sh -c 'sdas8051 -o full_image_sdas.asm && sdld -i full_image_sdas.ihx full_image_sdas.rel'" \
   -n peer_with_listing "sh -c 'sdas8051 -lo full_image_sdas.asm && sdld -i full_image_sdas.ihx full_image_sdas.rel'" \
   >&2
@@ -113,6 +118,10 @@ for src in full_image.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
   echo "${src%.asm} $(grep 'Maximum resident set size' "$results/time_${src%.asm}.txt" | awk '{print $NF}')" \
     >>"$results/memory.txt"
 done
+/usr/bin/time -v "$floor" full_image.asm floor.lst "$listing_bytes" floor.obj "$object_bytes" \
+  2>"$results/time_floor.txt"
+echo "floor $(grep 'Maximum resident set size' "$results/time_floor.txt" | awk '{print $NF}')" \
+  >>"$results/memory.txt"
 
 step "instruction counts (valgrind --tool=callgrind)"
 callgrind_sources=(full_image.asm scale_10k.asm scale_100k.asm)

@@ -41,130 +41,40 @@ constexpr std::array<PredefinedSymbol, 79> predefined_symbols = {{
     {"TR1", 0x8E},    {"TR2", 0xCA},  {"TXD", 0xB1},  {"WR", 0xB6},
 }};
 
-// The slot of a bucket that a cursor stands on lies in the bucket array or in the overflow
-// nodes; it is named by index, since adding a node may move the overflow nodes.
-class SymbolTable::Cursor {
- public:
-  Cursor(BucketNode* buckets, std::vector<BucketNode>& overflow, std::size_t b)
-      : buckets_(buckets), overflow_(overflow), node_(b) {}
-
-  std::uint32_t& hash() { return node().hash[slot_]; }
-  SymbolEntry*& entry() { return node().entry[slot_]; }
-  /// Moves to the next slot of the bucket; false at the end of its last node.
-  bool step() {
-    if (++slot_ < BucketNode::slots) return true;
-    if (node().more == 0) return false;
-    enter(node().more - 1);
-    return true;
-  }
-  /// Moves to the next slot of the bucket, adding a continuation node after a full last one.
-  void extend() {
-    if (++slot_ < BucketNode::slots) return;
-    if (node().more == 0) {
-      const std::size_t added = overflow_.size();
-      overflow_.emplace_back();
-      node().more = static_cast<std::uint32_t>(added + 1);
-    }
-    enter(node().more - 1);
-  }
-
- private:
-  BucketNode& node() { return in_overflow_ ? overflow_[node_] : buckets_[node_]; }
-  void enter(std::size_t overflow_node) {
-    node_ = overflow_node;
-    slot_ = 0;
-    in_overflow_ = true;
-  }
-
-  BucketNode* buckets_;
-  std::vector<BucketNode>& overflow_;
-  std::size_t node_;
-  std::size_t slot_ = 0;
-  bool in_overflow_ = false;
-};
-
 void SymbolTable::load_predefined_symbols() {
   // Each run gets its own entries: a .flag directive may give a predefined name a new value.
   for (const PredefinedSymbol& symbol : predefined_symbols) {
     const std::uint32_t hash = elf_hash_nocase(symbol.name);
-    const std::size_t b = bucket_index(hash, doublings_);
-    std::size_t count = 0;
-    for (Cursor at(buckets_.get(), overflow_, b); at.entry() != nullptr; ++count) {
-      if (!at.step()) {
-        ++count;
-        break;
-      }
-    }
-    SymbolEntry& entry = add_entry(symbol.name);
+    SymbolEntry*& head = buckets_[bucket_index(hash)];
+    SymbolEntry& entry = add_entry(symbol.name, hash, head);
     entry.defined = true;
     entry.value = symbol.value;
-    put_at_front(b, count, hash, &entry);
+    head = &entry;
   }
 }
 
 SymbolEntry& SymbolTable::intern_symbol(std::string_view name, std::uint32_t hash) {
-  const std::size_t b = bucket_index(hash, doublings_);
-  // The bucket's own line first: nearly every bucket ends within it.
-  std::size_t position = 0;
-  for (const BucketNode* node = &buckets_[b]; node != nullptr;
-       node = node->more == 0 ? nullptr : &overflow_[node->more - 1]) {
-    for (std::size_t i = 0; i < BucketNode::slots; ++i, ++position) {
-      SymbolEntry* const entry = node->entry[i];
-      if (entry == nullptr) return insert_new(b, position, name, hash);
-      if (node->hash[i] != hash) continue;
-      // Most uses of a name spell it as its first occurrence did: an exact match is tried first.
-      if (entry->name != name && !same_name_nocase(entry->name, name)) continue;
-      // Move to front, so that the names of a loop or a block are found at the first probe.
-      if (position >= BucketNode::slots) {
-        put_at_front(b, position, hash, entry);
-      } else if (position != 0) {
-        shift_in(buckets_[b], position, hash, entry);
-      }
-      return *entry;
+  SymbolEntry*& head = buckets_[bucket_index(hash)];
+  SymbolEntry* previous = nullptr;
+  for (SymbolEntry* entry = head; entry != nullptr; previous = entry, entry = entry->next) {
+    // Most uses of a name spell it as its first occurrence did: an exact match is tried first.
+    if (entry->full_hash != hash) continue;
+    if (entry->name != name && !same_name_nocase(entry->name, name)) continue;
+    // Move to front, so that the names of a loop or a block are found at the first probe.
+    if (previous != nullptr) {
+      previous->next = entry->next;
+      entry->next = head;
+      head = entry;
     }
+    return *entry;
   }
-  return insert_new(b, position, name, hash);
-}
-
-SymbolEntry& SymbolTable::insert_new(std::size_t b, std::size_t count, std::string_view name,
-                                     std::uint32_t hash) {
-  SymbolEntry& created = add_entry(name);
-  if (count < BucketNode::slots) {
-    shift_in(buckets_[b], count, hash, &created);
-  } else {
-    put_at_front(b, count, hash, &created);
-  }
-  if (entry_count_ > max_load * bucket_total_) grow();
+  SymbolEntry& created = add_entry(name, hash, head);
+  head = &created;
+  if (entry_count_ > max_load * buckets_.size()) grow();
   return created;
 }
 
-const SymbolEntry* SymbolTable::bucket_head(unsigned b) const {
-  SymbolEntry* head = nullptr;
-  SymbolEntry** link = &head;
-  for (const BucketNode* node = &buckets_[b]; node != nullptr;
-       node = node->more == 0 ? nullptr : &overflow_[node->more - 1]) {
-    for (SymbolEntry* const entry : node->entry) {
-      if (entry == nullptr) break;
-      *link = entry;
-      link = &entry->next;
-    }
-  }
-  *link = nullptr;
-  return head;
-}
-
-void SymbolTable::put_at_front(std::size_t b, std::size_t position, std::uint32_t hash,
-                               SymbolEntry* entry) {
-  // Each slot up to `position` takes what the slot before it held.
-  Cursor at(buckets_.get(), overflow_, b);
-  for (std::size_t p = 0;; ++p, at.extend()) {
-    std::swap(hash, at.hash());
-    std::swap(entry, at.entry());
-    if (p == position) return;
-  }
-}
-
-SymbolEntry& SymbolTable::add_entry(std::string_view name) {
+SymbolEntry& SymbolTable::add_entry(std::string_view name, std::uint32_t hash, SymbolEntry* next) {
   // The entry, then its name's characters, rounded up to the entry's alignment.
   constexpr std::size_t align = alignof(SymbolEntry);
   const std::size_t size = (sizeof(SymbolEntry) + name.size() + align - 1) / align * align;
@@ -182,51 +92,28 @@ SymbolEntry& SymbolTable::add_entry(std::string_view name) {
   name.copy(text, name.size());
   ++entry_count_;
   return *std::construct_at(reinterpret_cast<SymbolEntry*>(at),
-                            SymbolEntry{{text, name.size()}, nullptr, 0, false});
+                            SymbolEntry{{text, name.size()}, next, 0, hash, 0});
 }
 
 void SymbolTable::grow() {
   // Old bucket b splits into buckets b and b + old_size of the doubled table, as the hash
   // selects; each keeps its entries in their old order, so recently used names stay in front.
-  // The doubled table is built aside and replaces the old one only when complete.
-  const std::size_t old_size = bucket_total_;
-  std::unique_ptr<BucketNode[]> doubled =
-      std::make_unique_for_overwrite<BucketNode[]>(old_size * 2);
-  std::vector<BucketNode> overflow;
-  overflow.reserve(overflow_.size());
-  const unsigned doublings = doublings_ + 1;
+  const std::size_t old_size = buckets_.size();
+  std::vector<SymbolEntry*> doubled(old_size * 2);
+  // From here bucket_index reduces by the doubled count (and nothing below can throw).
+  ++doublings_;
   for (std::size_t b = 0; b < old_size; ++b) {
-    const BucketNode& from = buckets_[b];
-    BucketNode halves[2] = {};
-    if (from.more == 0) {
-      // A bucket within its node splits into two nodes, each within its own.
-      std::size_t counts[2] = {0, 0};
-      for (std::size_t i = 0; i < BucketNode::slots && from.entry[i] != nullptr; ++i) {
-        const int half = bucket_index(from.hash[i], doublings) == b ? 0 : 1;
-        halves[half].hash[counts[half]] = from.hash[i];
-        halves[half].entry[counts[half]++] = from.entry[i];
-      }
-      doubled[b] = halves[0];
-      doubled[b + old_size] = halves[1];
-      continue;
-    }
-    doubled[b] = halves[0];
-    doubled[b + old_size] = halves[1];
-    Cursor tails[2] = {{doubled.get(), overflow, b}, {doubled.get(), overflow, b + old_size}};
-    bool started[2] = {false, false};
-    for (Cursor at(buckets_.get(), overflow_, b); at.entry() != nullptr;) {
-      const int half = bucket_index(at.hash(), doublings) == b ? 0 : 1;
-      if (started[half]) tails[half].extend();
-      started[half] = true;
-      tails[half].hash() = at.hash();
-      tails[half].entry() = at.entry();
-      if (!at.step()) break;
+    SymbolEntry** tails[2] = {&doubled[b], &doubled[b + old_size]};
+    for (SymbolEntry* entry = buckets_[b]; entry != nullptr;) {
+      SymbolEntry* next = entry->next;
+      SymbolEntry**& tail = tails[bucket_index(entry->full_hash) == b ? 0 : 1];
+      *tail = entry;
+      entry->next = nullptr;
+      tail = &entry->next;
+      entry = next;
     }
   }
   buckets_ = std::move(doubled);
-  bucket_total_ = old_size * 2;
-  overflow_ = std::move(overflow);
-  doublings_ = doublings;
 }
 
 }  // namespace tarvik

@@ -302,10 +302,14 @@ int Lexer::scan_number(int first) {
   bool decimal = false;
   bool octal = false;
   bool hex_prefix = false;
+  // A final h makes the number hexadecimal whatever it begins with: in 0B0h, the address of
+  // P3, the B is a digit and no binary prefix.
+  const bool hex_suffix = text_[length - 1] == 'h' || text_[length - 1] == 'H';
   if (length >= 2 && text_[0] == '0' && (text_[1] == 'x' || text_[1] == 'X')) {
     hexadecimal = hex_prefix = true;
     text_[1] = '0';
-  } else if (length >= 2 && text_[0] == '0' && (text_[1] == 'b' || text_[1] == 'B')) {
+  } else if (length >= 2 && text_[0] == '0' && (text_[1] == 'b' || text_[1] == 'B') &&
+             !hex_suffix) {
     binary = true;
     text_[1] = '0';
   } else if (text_[0] == '0') {

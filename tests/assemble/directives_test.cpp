@@ -55,6 +55,8 @@ TEST(Directives, OriginAndSkip) {
       {".org later\nlater:\n", "", "line: 1, Expression is undefined in pass 1.\n"},
       {".org later junk\nlater:\n", "", "line: 1, syntax error.\n"},
       {".org 1, 2\n", "", "line: 1, syntax error.\n"},
+      // 0Bh is the timer 0 vector, 0B0h is P3: hexadecimal, whatever the 0B in front suggests.
+      {".org 0Bh\nmov 0B0h, #0B8h\n", "000b: 75\n000c: b0\n000d: b8\n", ""},
       // Moving back is allowed as long as no address is covered twice.
       {".org 0x3000\n.db 1\n.org 0x2000\n.db 2\n", "3000: 01\n2000: 02\n", ""},
       {".db 1\n.org 0x2000\n.db 2\n", "2000: 01\n2000: 02\n",

@@ -80,8 +80,6 @@ TEST(LexerNumbers, EveryBaseAndItsPrefixesAndSuffixes) {
       {"0B101b", 5},
       {"0x", 0},
       {"0b", 0},
-      {"0B0h", 0},
-      {"0B1h", 1},
       {"0h", 0},
       {"0x7fffffff", 0x7fffffff},
       // 32-bit wrapping: only the low 32 bits of a value that outgrows them are kept.
@@ -100,13 +98,49 @@ TEST(LexerNumbers, EveryBaseAndItsPrefixesAndSuffixes) {
   }
 }
 
+TEST(LexerNumbers, AFinalHIsHexadecimalWhateverThePrefix) {
+  // The special function registers and vectors of the 8051 that begin with the digits 0B:
+  // their B is a hexadecimal digit, not a binary prefix. Without the h the prefix still
+  // means binary, and after 0x a final b stays a digit.
+  struct Row {
+    const char* text;
+    std::int32_t value;
+  };
+  const Row rows[] = {
+      {"0B0h", 0xB0},   // P3
+      {"0B1h", 0xB1},
+      {"0B8h", 0xB8},   // IP
+      {"0BAh", 0xBA},
+      {"0Bh", 0x0B},    // the timer 0 vector
+      {"0bh", 0x0B},
+      {"0BH", 0x0B},
+      {"0b1H", 0xB1},
+      {"0B101h", 0xB101},
+      {"0BFFFh", 0xBFFF},
+      {"0b101", 5},
+      {"0B11", 3},
+      {"101b", 5},
+      {"0b", 0},
+      {"0x1b", 0x1B},
+      {"0xBh", 0x0B},
+      {"017", 15},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Scanner s(row.text);
+    ASSERT_EQ(s.lexer.next_token(), TK_NUMBER);
+    EXPECT_EQ(s.lexer.token_value().number, row.value);
+    EXPECT_EQ(s.lexer.next_token(), TK_END_OF_INPUT);
+  }
+}
+
 TEST(LexerNumbers, ADigitOutsideTheBaseIsFatal) {
   struct Row {
     const char* text;
     const char* message;
   };
   const Row rows[] = {
-      {"0BAh", "line: 1, Invalid binary digit: A.\n"},
+      {"0BAhh", "line: 1, Invalid hex digit: h.\n"},  // a final h, then the h of 0BAh
       {"1F", "line: 1, Invalid decimal digit: F.\n"},
       {"08", "line: 1, Invalid octal digit: 8.\n"},
       {"09", "line: 1, Invalid octal digit: 9.\n"},

@@ -21,5 +21,6 @@ buf:    .skip 4                 ; BYTES:
         .dw -32768              ; ERROR: Expression greater than 16-bits
         .db "abc                ; ERROR: String terminated improperly.
         .db 08                  ; ERROR: Invalid octal digit: 8
-        .db 0BAh                ; ERROR: Invalid binary digit: A
+        .db 0BAh, 0B0h, 0Bh     ; BYTES: BA B0 0B
+        .db 0b102               ; ERROR: Invalid binary digit: 2
         .db 'ab'                ; ERROR: Missing quote in character constant

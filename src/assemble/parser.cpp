@@ -76,7 +76,9 @@ Parser::ExprValue known(std::uint32_t value) {
 
 int Parser::peek() {
   if (lookahead_ == no_lookahead) {
-    const int kind = lexer_.next_token();
+    int kind = lexer_.next_token();
+    // A statement on a last line without a line feed ends as if the line feed were there.
+    if (kind < 0 && lexer_.finish_last_line()) kind = '\n';
     lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
   }
   return lookahead_;

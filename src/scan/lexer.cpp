@@ -115,13 +115,21 @@ struct CountMessage {
 
 }  // namespace
 
+// The UTF-8 byte-order mark that some editors write at the start of a file.
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
 Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, SymbolTable& symbols)
-    : source_(source), state_(state), diag_(diag), symbols_(symbols) {}
+    : source_(source), state_(state), diag_(diag), symbols_(symbols) {
+  rewind();
+}
 
 void Lexer::rewind() {
-  position_ = 0;
+  // A byte-order mark is no part of the first line: it is neither scanned nor listed.
+  const std::size_t start = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
+  position_ = start;
   names_replayed_ = 0;
-  line_start_ = 0;
+  line_start_ = start;
+  unterminated_start_ = no_unterminated_line;
   finished_start_ = 0;
   finished_length_ = 0;
   line_finished_ = false;
@@ -221,10 +229,28 @@ int Lexer::finish_line() {
 
 int Lexer::end_of_input() {
   // A last line without a line feed is dropped here, so the next pass starts clean at line 1;
-  // no newline can be pending, since next_token() took it up before reading.
+  // no newline can be pending, since next_token() took it up before reading. Where it began
+  // is kept for finish_last_line().
+  if (unterminated_start_ == no_unterminated_line) unterminated_start_ = line_start_;
   line_start_ = position_;
   line_finished_ = false;
   return TK_END_OF_INPUT;
+}
+
+bool Lexer::finish_last_line() {
+  if (unterminated_start_ >= source_.size()) return false;
+  const std::size_t start = unterminated_start_;
+  // Asked once: the end of the input that follows is the end.
+  unterminated_start_ = source_.size();
+  // Blanks or a comment alone are no statement: such a line stays unlisted, as it always was.
+  const std::string_view rest = source_.substr(start);
+  const std::size_t first = rest.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos || rest[first] == ';') return false;
+  finished_start_ = start;
+  finished_length_ = std::min(rest.size(), capture_limit);
+  token_value_.text = source_.substr(finished_start_, finished_length_);
+  line_finished_ = true;
+  return true;
 }
 
 SymbolEntry& Lexer::intern(std::string_view name, std::uint32_t hash) {

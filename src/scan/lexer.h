@@ -33,6 +33,11 @@ class Lexer {
   /// The characters captured so far on the current line (after a newline token: that line).
   std::string_view source_line() const;
 
+  /// Called at the end of the input: when the last line holds more than blanks and a comment
+  /// but no line feed, hands its text over as a newline token would (in token_value() and
+  /// source_line()) and returns true, once; otherwise false.
+  bool finish_last_line();
+
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.
   int read_char();
   /// Pushes `c` back so that read_char returns it again; shortens the capture by one.
@@ -68,6 +73,10 @@ class Lexer {
   std::size_t finished_start_ = 0;
   std::size_t finished_length_ = 0;
   bool line_finished_ = false;
+  /// Where the last line began when the end of the input came without a line feed; the
+  /// source's size once finish_last_line() has looked at it.
+  static constexpr std::size_t no_unterminated_line = static_cast<std::size_t>(-1);
+  std::size_t unterminated_start_ = no_unterminated_line;
   bool newline_pending_ = false;
   /// The symbol of each name that the first pass met, in order, and how many of them the
   /// second pass has taken again.

@@ -39,8 +39,7 @@ TEST(Parser, FatalAndSyntaxErrors) {
   };
   const Row rows[] = {
       {"", "line: 1, syntax error.\n"},
-      {".db 1", "line: 1, syntax error.\n"},                   // no newline at the end
-      {".db 1\n.db 2 ; comment", "line: 2, syntax error.\n"},  // a statement cut off
+      {".db 1\n.db 2,", "line: 2, syntax error.\n"},  // a statement cut off
       {"a: b: .db 1\n", "line: 1, syntax error.\n"},           // two labels
       {"a\n", "line: 1, syntax error.\n"},                     // a label needs its colon
       {"mvo a, #1\n", "line: 1, syntax error.\n"},             // a misspelt mnemonic
@@ -81,6 +80,78 @@ TEST(Parser, LastLineNeedsNoNewlineWhenItHoldsNoStatement) {
     // The comment without its line feed ends the input and is not listed.
     EXPECT_EQ(r.listing, "2000: 01           .db 1\n") << source;
   }
+}
+
+TEST(Parser, ALastStatementWithoutALineFeedEndsAsIfItHadOne) {
+  // Each source, without its final line feed, gives exactly what it gives with it: object,
+  // listing, diagnostics and exit status, in every object format.
+  const std::string sources[] = {
+      "nop",
+      ".db 1\n.db 2 ; comment",
+      "x:",
+      "  mov a, #1\r",
+      "\tsjmp *",
+      ".db 1\n.org 0x100\nloop: djnz r2, loop",
+      ".db \"" + std::string(110, 'x') + "\"",  // longer than the listing's capture
+      ".db 300",                                  // a counted error of the second pass
+      ".db 1\nljmp nowhere",                      // a fatal error of the second pass
+      ".equ k, 5\n.db k, later\nlater: .dw k",
+      "mov a,",                                   // still a syntax error
+      "mov a, #1 $",
+  };
+  for (const std::string& source : sources) {
+    for (const char* format : {"hex", "byte", "od"}) {
+      SCOPED_TRACE(source + " in " + format);
+      const AssembleResult cut = assemble_in_memory(source, format);
+      const AssembleResult whole = assemble_in_memory(source + "\n", format);
+      EXPECT_EQ(cut.object, whole.object);
+      EXPECT_EQ(cut.listing, whole.listing);
+      EXPECT_EQ(cut.diagnostics, whole.diagnostics);
+      EXPECT_EQ(cut.exit_status, whole.exit_status);
+    }
+  }
+  // And the listing is the one written out in full.
+  const Outcome r = assemble(".db 1\nx: .db 2 ; two");
+  EXPECT_EQ(r.listing, "2000: 01           .db 1\n2001: 02           x: .db 2 ; two\n");
+  EXPECT_EQ(r.object, "2000: 01\n2001: 02\n");
+  EXPECT_EQ(r.exit_status, 0);
+}
+
+TEST(Parser, AByteOrderMarkAtTheStartIsSkipped) {
+  const std::string bom = "\xEF\xBB\xBF";
+  const std::string sources[] = {
+      "nop\n",
+      "; comment\n.db 1\n",
+      "start: sjmp start\n",
+      "\t.org 0\n\tljmp 0x30\n",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const AssembleResult plain = assemble_in_memory(source, "byte");
+    const AssembleResult marked = assemble_in_memory(bom + source, "byte");
+    EXPECT_EQ(marked.diagnostics, "");
+    EXPECT_EQ(marked.object, plain.object);
+    EXPECT_EQ(marked.listing, plain.listing);
+    EXPECT_EQ(marked.exit_status, 0);
+  }
+  // Only at the very start, and only the whole mark: elsewhere its bytes are stray characters.
+  const std::string misplaced[] = {
+      "nop\n" + bom + "nop\n",
+      " " + bom + "nop\n",
+      "\xEF\xBBnop\n",
+      bom + bom + "nop\n",
+  };
+  for (const std::string& source : misplaced) {
+    SCOPED_TRACE(source);
+    const Outcome r = assemble(source);
+    EXPECT_NE(r.diagnostics.find("syntax error"), std::string::npos);
+    EXPECT_EQ(r.exit_status, 1);
+  }
+  // The mark alone is an empty program; the mark and a last line without its line feed.
+  EXPECT_EQ(assemble(bom).diagnostics, "line: 1, syntax error.\n");
+  const Outcome r = assemble(bom + ".db 7");
+  EXPECT_EQ(r.object, "2000: 07\n");
+  EXPECT_EQ(r.listing, "2000: 07           .db 7\n");
 }
 
 TEST(Parser, NulInsideACommentIsText) {

@@ -15,6 +15,10 @@ struct FatalError {};
 
 enum class Severity : unsigned char { fatal, error, warning };
 
+/// How diagnostics are written: "line: N, message." (plain), or the form that editors and
+/// IDEs read, "FILE:LINE:COLUMN: error: message" followed by the source line and a caret.
+enum class DiagnosticForm : unsigned char { plain, gnu };
+
 /// One diagnostic as data, for callers that show it themselves (an editor, the web page).
 struct DiagnosticRecord {
   std::string file;  ///< The source's name; empty for a source held only in memory.

@@ -1,5 +1,8 @@
 #include "driver/command_line.h"
 
+#include "base/text_sink.h"
+#include "output/format_registry.h"
+
 namespace tarvik {
 
 namespace {
@@ -32,6 +35,17 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.format_argument = std::string(argument.substr(2));
     } else if (argument == "-cgi") {
       line.cgi_mode = true;
+    } else if (argument == "--help") {
+      // Whole words only, tested after the letters above: "--helpx" stays unknown.
+      line.request = CommandLineRequest::help;
+      return line;
+    } else if (argument == "--version") {
+      line.request = CommandLineRequest::version;
+      return line;
+    } else if (argument == "-fdiagnostics=gnu") {
+      line.diagnostic_form = DiagnosticForm::gnu;
+    } else if (argument == "-fdiagnostics=plain") {
+      line.diagnostic_form = DiagnosticForm::plain;
     } else {
       line.error = CommandLineError::bad_flag;
       return line;
@@ -68,6 +82,22 @@ FileNames derive_file_names(std::string_view source_argument) {
   names.listing_file_name = names.base_name + ".lst";
   names.object_file_name = names.base_name + ".obj";
   return names;
+}
+
+void write_help(TextSink& out, std::string_view program) {
+  out.write("Usage: ");
+  out.write(program);
+  out.write(" [options] infile[.asm]\n");
+  out.write(
+      "  -l                   accepted for compatibility: a listing is written anyway\n"
+      "  -Ffmt                write the object in format fmt (hex when absent)\n"
+      "  -Aarg                format argument: the address offset of tdr and the S-records\n"
+      "  -cgi                 Intel HEX to the standard output, no listing; deletes the source\n"
+      "  -fdiagnostics=gnu    diagnostics as FILE:LINE:COLUMN: error: MESSAGE and a caret\n"
+      "  -fdiagnostics=plain  diagnostics as line: N, message. (the default)\n"
+      "  --help               show this text and exit\n"
+      "  --version            show the name and version and exit\n");
+  print_format_names(out);
 }
 
 }  // namespace tarvik

@@ -4,7 +4,11 @@
 #include <string>
 #include <string_view>
 
+#include "base/diagnostics.h"
+
 namespace tarvik {
+
+class TextSink;
 
 /// What went wrong while reading the options; each ends the run with exit status 1.
 enum class CommandLineError {
@@ -14,19 +18,32 @@ enum class CommandLineError {
   missing_input,  ///< Only options: "Missing input file."
 };
 
+/// What the invocation asks for besides assembling; either ends the run with exit status 0.
+enum class CommandLineRequest {
+  assemble,
+  help,     ///< --help: the usage, one line per option, the format names.
+  version,  ///< --version: the name and the version.
+};
+
 /// The options and the source argument of one invocation.
 struct CommandLine {
   std::optional<std::string> format_name;      ///< The text after -F, possibly empty.
   std::optional<std::string> format_argument;  ///< The text after -A, possibly empty.
   bool cgi_mode = false;
   bool listing_enabled = false;  ///< Written in every run except in -cgi mode.
+  DiagnosticForm diagnostic_form = DiagnosticForm::plain;  ///< -fdiagnostics=gnu or =plain.
   std::string source_argument;
   CommandLineError error = CommandLineError::none;
+  CommandLineRequest request = CommandLineRequest::assemble;
 };
 
-/// Reads the options in the order -l, -F, -A, -cgi; the first argument that does not begin
-/// with '-' is the source, and anything after it is ignored.
+/// Reads the options in the order -l, -F, -A, -cgi, then the whole words --help, --version
+/// and -fdiagnostics=FORM; the first argument that does not begin with '-' is the source, and
+/// anything after it is ignored. --help and --version end the reading where they stand.
 CommandLine parse_command_line(int argc, const char* const* argv);
+
+/// The text of --help: the usage line with `program`, one line per option, the format names.
+void write_help(TextSink& out, std::string_view program);
 
 /// Whether `text` ends in `suffix`, each character folded to lower case before comparing.
 bool has_suffix_nocase(std::string_view text, std::string_view suffix);

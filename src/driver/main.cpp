@@ -23,6 +23,10 @@
 #ifndef TARVIK_CONTACT_SECONDARY
 #define TARVIK_CONTACT_SECONDARY "bugs@example.invalid"
 #endif
+// The version is set once, in the project() of CMakeLists.txt.
+#ifndef TARVIK_VERSION
+#error "TARVIK_VERSION must be defined by the build"
+#endif
 
 namespace tarvik {
 namespace {
@@ -121,12 +125,22 @@ void write_banner() {
 int run_command(int argc, const char* const* argv) {
   TextSink err(stderr, false);
   const CommandLine line = parse_command_line(argc, argv);
+  const std::string_view program = argc > 0 && argv[0] != nullptr ? argv[0] : "tarvik";
+  if (line.error == CommandLineError::none && line.request != CommandLineRequest::assemble) {
+    TextSink out(stdout, false);
+    if (line.request == CommandLineRequest::help) {
+      write_help(out, program);
+    } else {
+      out.write("tarvik " TARVIK_VERSION "\n");
+    }
+    return out.close() ? 0 : 1;
+  }
   switch (line.error) {
     case CommandLineError::none:
       break;
     case CommandLineError::no_arguments:
       err.write("Usage: ");
-      err.write(argc > 0 && argv[0] != nullptr ? argv[0] : "tarvik");
+      err.write(program);
       err.write(" [-Ffmt] [-Aarg] infile.asm\n");
       print_format_names(err);
       err.flush();

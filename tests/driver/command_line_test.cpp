@@ -117,6 +117,41 @@ TEST_F(CommandLineTest, NoArgumentPrintsUsageAndFormatList) {
   EXPECT_TRUE(files().empty());
 }
 
+TEST_F(CommandLineTest, HelpListsEveryOptionAndTheFormatsOnStandardOutput) {
+  const std::string help =
+      std::string("Usage: ") + TARVIK_BINARY + " [options] infile[.asm]\n";
+  // --help wherever it stands among the options, as long as nothing before it was refused.
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"--help"}, {"-Fod", "-cgi", "--help", "x"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    write("x.asm", program);
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    ASSERT_EQ(r.out.compare(0, help.size(), help), 0) << r.out;
+    EXPECT_EQ(r.out.substr(r.out.size() - format_list.size()), format_list);
+    for (const char* option : {"-l", "-Ffmt", "-Aarg", "-cgi", "-fdiagnostics=gnu",
+                               "-fdiagnostics=plain", "--help", "--version"}) {
+      EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+    // Nothing is read, made or deleted.
+    EXPECT_EQ(files(), (Files{{"x.asm", program}}));
+  }
+}
+
+TEST_F(CommandLineTest, VersionComesFromTheBuild) {
+  const RunResult r = run({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, std::string("tarvik ") + TARVIK_VERSION + "\n");
+  EXPECT_TRUE(files().empty());
+  // The manual page names the same version in its title line.
+  const std::string page = read_file(fs::path(TARVIK_SOURCE_DIR) / "docs" / "tarvik.1");
+  EXPECT_EQ(page.substr(0, page.find('\n')),
+            std::string(".TH TARVIK 1 \"2024\" \"tarvik ") + TARVIK_VERSION +
+                "\" \"User Commands\"");
+}
+
 TEST_F(CommandLineTest, RejectedCommandLinesCreateNothing) {
   struct Case {
     std::vector<std::string> args;
@@ -129,6 +164,16 @@ TEST_F(CommandLineTest, RejectedCommandLinesCreateNothing) {
       {{"-cgix", "x"}, "Duplicate or unknown flag.\n"},
       {{"-cg", "x"}, "Duplicate or unknown flag.\n"},
       {{"-f", "x"}, "Duplicate or unknown flag.\n"},
+      // The long options and the diagnostics option are whole words.
+      {{"--helpx", "x"}, "Duplicate or unknown flag.\n"},
+      {{"--", "x"}, "Duplicate or unknown flag.\n"},
+      {{"--Version", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-fdiagnostics", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-fdiagnostics=json", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-fdiagnostics=GNU", "x"}, "Duplicate or unknown flag.\n"},
+      // What is refused before --help is refused still.
+      {{"-Fhex", "-Fod", "--help"}, "Duplicate or unknown flag.\n"},
+      {{"-fdiagnostics=gnu"}, "Missing input file.\n"},
       {{"-l"}, "Missing input file.\n"},
       {{"-cgi", "-Fod"}, "Missing input file.\n"},
   };

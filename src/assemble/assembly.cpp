@@ -21,6 +21,8 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   SymbolTable symbols;
   symbols.load_predefined_symbols();
   Lexer lexer(source_, state_, diag, symbols);
+  diag.locate_with(&lexer);
+  diag.set_form(form_, file_name_);
   CodeEmitter emitter(state_, diag, writer_);
   std::optional<ListingWriter> listing;
   if (listing_ != nullptr) listing.emplace(*listing_);

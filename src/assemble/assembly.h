@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +29,11 @@ class Assembly {
 
   /// Keeps every diagnostic of the next runs in `records` as well.
   void record_diagnostics(std::vector<DiagnosticRecord>& records) { records_ = &records; }
+  /// Writes the diagnostics of the next runs in `form`, naming the source `file_name`.
+  void set_diagnostic_form(DiagnosticForm form, std::string file_name) {
+    form_ = form;
+    file_name_ = std::move(file_name);
+  }
 
   const RunState& state() const { return state_; }
 
@@ -37,6 +43,8 @@ class Assembly {
   TextSink* listing_;
   TextSink& diagnostics_;
   std::vector<DiagnosticRecord>* records_ = nullptr;
+  DiagnosticForm form_ = DiagnosticForm::plain;
+  std::string file_name_;
   RunState state_;
 };
 

@@ -1,33 +1,119 @@
 #include "base/diagnostics.h"
 
+#include <algorithm>
+
 #include "base/text_sink.h"
 
 namespace tarvik {
 
-void Diagnostics::report(Severity severity, std::string_view message) {
-  err_.write("line: ");
-  err_.put_decimal(state_.line_number);
-  err_.write(", ");
-  err_.write(message);
-  err_.write(".\n");
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+std::string_view severity_word(Severity severity) {
+  // A fatal diagnostic is an error that ends the run; editors know "error" and "warning".
+  return severity == Severity::warning ? "warning" : "error";
+}
+
+}  // namespace
+
+SourceLineView view_source_line(std::string_view source, std::size_t line_start,
+                                std::size_t offset) {
+  SourceLineView view;
+  line_start = std::min(line_start, source.size());
+  std::size_t end = source.find('\n', line_start);
+  if (end == std::string_view::npos) end = source.size();
+  std::string_view line = source.substr(line_start, end - line_start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  view.text.reserve(line.size());
+  for (const char c : line) {
+    const auto byte = static_cast<unsigned char>(c);
+    view.text.push_back((byte < 0x20 && c != '\t') || byte == 0x7F ? '?' : c);
+  }
+  const std::size_t from_start = offset < line_start ? 0 : offset - line_start;
+  view.column = static_cast<int>(std::min<std::size_t>(from_start, 1u << 30)) + 1;
+  return view;
+}
+
+void Diagnostics::report(Severity severity, std::string_view message,
+                         const DiagnosticDetail& detail) {
+  // The editor form and the records say more where the caller knows more.
+  const bool wants_place = form_ == DiagnosticForm::gnu || records_ != nullptr;
+  SourceLineView place;
+  if (wants_place && position_ != nullptr) {
+    const std::string_view source = position_->source_text();
+    const std::size_t line_start = position_->line_offset();
+    std::size_t offset = detail.offset;
+    if (offset == DiagnosticDetail::at_token) {
+      offset = position_->token_offset();
+      // A report made once its line has ended (the location counter's, say) points at the
+      // line's statement rather than past its end.
+      if (position_->line_ended()) {
+        offset = std::min(line_start, source.size());
+        while (offset < source.size() && is_blank(source[offset])) ++offset;
+      }
+    }
+    place = view_source_line(source, line_start, offset);
+  }
+  const std::string_view text = detail.message.empty() ? message : detail.message;
+
+  if (form_ == DiagnosticForm::gnu) {
+    err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
+    err_.put(':');
+    err_.put_decimal(state_.line_number);
+    if (place.column > 0) {
+      err_.put(':');
+      err_.put_decimal(place.column);
+    }
+    err_.write(": ");
+    err_.write(severity_word(severity));
+    err_.write(": ");
+    err_.write(text);
+    if (!detail.hint.empty()) {
+      err_.write(": ");
+      err_.write(detail.hint);
+    }
+    err_.put('\n');
+    if (place.column > 0) {
+      // The caret lines up under the column however the line's tabs are shown.
+      err_.write(place.text);
+      err_.put('\n');
+      const std::size_t before = static_cast<std::size_t>(place.column - 1);
+      for (std::size_t i = 0; i < before; ++i) {
+        err_.put(i < place.text.size() && place.text[i] == '\t' ? '\t' : ' ');
+      }
+      err_.write("^\n");
+    }
+  } else {
+    err_.write("line: ");
+    err_.put_decimal(state_.line_number);
+    err_.write(", ");
+    err_.write(message);
+    err_.write(".\n");
+  }
   err_.flush();
   if (records_ != nullptr) {
     DiagnosticRecord record;
+    record.file = file_name_;
     record.line = state_.line_number;
+    record.column = place.column;
     record.severity = severity;
-    record.message = message;
+    record.message = text;
+    record.hint = detail.hint;
     records_->push_back(std::move(record));
   }
 }
 
-void Diagnostics::fatal(std::string_view message) {
-  report(Severity::fatal, message);
+void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail) {
+  report(Severity::fatal, message, detail);
   throw FatalError{};
 }
 
-void Diagnostics::error(std::string_view message) {
+void Diagnostics::error(std::string_view message, const DiagnosticDetail& detail) {
   ++state_.error_count;
-  report(Severity::error, message);
+  report(Severity::error, message, detail);
 }
 
 }  // namespace tarvik

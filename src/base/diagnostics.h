@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,26 +30,77 @@ struct DiagnosticRecord {
   std::string hint;     ///< What would have been accepted, where that is short; may be empty.
 };
 
-/// Writes every "line: N, message." line of a run and counts the counted errors. With a
-/// record list it also keeps each diagnostic as a record.
+/// Where the scanner stands in the source, for diagnostics that point into a line. The
+/// lexer is one; the offsets index source_text().
+class SourcePosition {
+ public:
+  virtual std::string_view source_text() const = 0;
+  /// The first byte of the line being read (of the line just ended, after its newline).
+  virtual std::size_t line_offset() const = 0;
+  /// The first byte of the token read last.
+  virtual std::size_t token_offset() const = 0;
+  /// Whether the token read last ended its line (a newline, or the end of the input).
+  virtual bool line_ended() const = 0;
+
+ protected:
+  ~SourcePosition() = default;
+};
+
+/// What a diagnostic says beyond its plain message, in the editor form and the records only:
+/// the place it points at, what was found, and what would be accepted.
+struct DiagnosticDetail {
+  static constexpr std::size_t at_token = static_cast<std::size_t>(-1);
+  /// Byte offset in the source text; at_token: the token read last.
+  std::size_t offset = at_token;
+  std::string message;  ///< In place of the plain message; empty: the plain message.
+  std::string hint;     ///< What would be accepted, where that is short; may be empty.
+};
+
+/// Writes every diagnostic line of a run and counts the counted errors: "line: N, message."
+/// by default, or the editor form. With a record list it also keeps each diagnostic as a
+/// record, with its column and the detail's message and hint.
 class Diagnostics {
  public:
   Diagnostics(RunState& state, TextSink& err, std::vector<DiagnosticRecord>* records = nullptr)
       : state_(state), err_(err), records_(records) {}
 
+  /// Takes lines and columns from `position` from now on (none: column 0).
+  void locate_with(const SourcePosition* position) { position_ = position; }
+  /// The form of the written lines, and the file name that the editor form and records show.
+  void set_form(DiagnosticForm form, std::string_view file_name) {
+    form_ = form;
+    file_name_ = file_name;
+  }
+
   /// Reports the message and ends the run: throws FatalError.
-  [[noreturn]] void fatal(std::string_view message);
+  [[noreturn]] void fatal(std::string_view message, const DiagnosticDetail& detail = {});
   /// The parser's own fatal errors ("syntax error", "yacc stack overflow").
-  [[noreturn]] void parser_error(std::string_view message) { fatal(message); }
+  [[noreturn]] void parser_error(std::string_view message, const DiagnosticDetail& detail = {}) {
+    fatal(message, detail);
+  }
   /// Reports the message, counts it in error_count and returns.
-  void error(std::string_view message);
+  void error(std::string_view message, const DiagnosticDetail& detail = {});
 
  private:
-  void report(Severity severity, std::string_view message);
+  void report(Severity severity, std::string_view message, const DiagnosticDetail& detail);
 
   RunState& state_;
   TextSink& err_;
   std::vector<DiagnosticRecord>* records_;
+  const SourcePosition* position_ = nullptr;
+  DiagnosticForm form_ = DiagnosticForm::plain;
+  std::string file_name_;
 };
+
+/// One source line as the editor form shows it, and the column (from 1, a tab one column)
+/// of `offset` in it. The line runs from `line_start` to its line feed; a final carriage
+/// return is left out and other control characters show as '?'. An offset before the line
+/// is its column 1; one past its end stays past it.
+struct SourceLineView {
+  std::string text;
+  int column = 0;
+};
+SourceLineView view_source_line(std::string_view source, std::size_t line_start,
+                                std::size_t offset);
 
 }  // namespace tarvik

@@ -13,6 +13,17 @@ AssembleResult assemble_in_memory(std::string_view source,
                                   const std::optional<std::string>& format_name,
                                   const std::optional<std::string>& format_argument,
                                   bool with_listing) {
+  AssembleOptions options;
+  options.format_name = format_name;
+  options.format_argument = format_argument;
+  options.with_listing = with_listing;
+  return assemble_in_memory(source, options);
+}
+
+AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions& options) {
+  const std::optional<std::string>& format_name = options.format_name;
+  const std::optional<std::string>& format_argument = options.format_argument;
+  const bool with_listing = options.with_listing;
   AssembleResult result;
   TextSink object;
   TextSink listing;
@@ -22,6 +33,7 @@ AssembleResult assemble_in_memory(std::string_view source,
   if (format_name && format.name != *format_name) {
     DiagnosticRecord warning;
     warning.severity = Severity::warning;
+    warning.file = options.file_name;
     warning.message = "no format \"" + *format_name + "\", using \"hex\"";
     result.records.push_back(std::move(warning));
   }
@@ -30,6 +42,7 @@ AssembleResult assemble_in_memory(std::string_view source,
 
   Assembly assembly(source, *writer, with_listing ? &listing : nullptr, diagnostics);
   assembly.record_diagnostics(result.records);
+  assembly.set_diagnostic_form(options.diagnostic_form, options.file_name);
   result.completed = assembly.run();
   writer->close();
 

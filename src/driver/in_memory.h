@@ -21,6 +21,20 @@ struct AssembleResult {
   int exit_status = 1;  ///< 0 only when completed without any counted error.
 };
 
+/// How assemble_in_memory runs: the command line's -F, -A and -fdiagnostics, and the name
+/// that the editor form and the records give the source.
+struct AssembleOptions {
+  std::optional<std::string> format_name;
+  std::optional<std::string> format_argument;
+  bool with_listing = true;
+  DiagnosticForm diagnostic_form = DiagnosticForm::plain;
+  std::string file_name;  ///< Empty: records name no file, the editor form says "<source>".
+};
+
+/// Assembles `source` from memory into memory, as the command line would. The records carry
+/// each diagnostic's line, column, message and hint: what the editor form shows, as data.
+AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions& options);
+
 /// Assembles `source` from memory into memory, as the command line would with -F and -A.
 AssembleResult assemble_in_memory(std::string_view source,
                                   const std::optional<std::string>& format_name = std::nullopt,

@@ -187,6 +187,7 @@ int run_command(int argc, const char* const* argv) {
   writer->open(object, line.format_name.value_or(std::string()), line.format_argument);
 
   Assembly assembly(source.text(), *writer, listing ? &*listing : nullptr, err);
+  assembly.set_diagnostic_form(line.diagnostic_form, names.input_file_name);
   const bool cgi_mode = line.cgi_mode;
   const auto announce_pass = [cgi_mode](int pass) {
     if (pass == 1) write_banner();

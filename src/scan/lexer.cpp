@@ -113,6 +113,35 @@ struct CountMessage {
   std::string_view view() const { return {buffer.data(), length}; }
 };
 
+// What an invalid digit tells a reader: the digit, and how the number's base was chosen.
+// `number` is the number as written.
+DiagnosticDetail number_detail(std::string_view number, char digit, unsigned base,
+                               std::size_t offset) {
+  DiagnosticDetail detail;
+  detail.offset = offset;
+  const std::string shown = std::string("'") + digit + "'";
+  switch (base) {
+    case 2:
+      detail.message = shown + " is not a binary digit";
+      detail.hint = "binary digits are 0 and 1; hexadecimal ends in h or begins with 0x";
+      break;
+    case 8:
+      detail.message = shown + " is not an octal digit";
+      detail.hint = "a number that begins with 0 is octal, so leave the 0 out for decimal";
+      break;
+    case 16:
+      detail.message = shown + " is not a hexadecimal digit";
+      detail.hint = "hexadecimal digits are 0 to 9 and A to F, with one suffix h at most";
+      break;
+    default:
+      detail.message = shown + " is not a decimal digit";
+      detail.hint = "write hexadecimal as 0x" + std::string(number) + " or 0" +
+                    std::string(number) + "h";
+      break;
+  }
+  return detail;
+}
+
 }  // namespace
 
 // The UTF-8 byte-order mark that some editors write at the start of a file.
@@ -167,6 +196,7 @@ int Lexer::next_token() {
   std::size_t at = position_;
   while (at < source_.size() && class_of(text[at]) == blank) ++at;
   line_finished_ = false;
+  token_start_ = at;
   if (at == source_.size()) {
     position_ = at;
     return end_of_input();
@@ -394,7 +424,9 @@ int Lexer::scan_number(int first) {
     if (digit >= base) {
       std::string message(invalid);
       message.push_back(text_[i]);
-      diag_.fatal(message);
+      diag_.fatal(message,
+                  number_detail(source_.substr(token_start_, position_ - token_start_),
+                                text_[i], base, token_start_ + i));
     }
     value = value * base + digit;
   }
@@ -402,14 +434,19 @@ int Lexer::scan_number(int first) {
   return TK_NUMBER;
 }
 
-void Lexer::invalid_escape(int c) {
+void Lexer::invalid_escape(int c, std::size_t backslash) {
   std::string message = "Invalid escape character: \\";
   // At the end of the input there is no character to show.
   if (c >= 0) message.push_back(static_cast<char>(c));
-  diag_.fatal(message);
+  DiagnosticDetail detail;
+  detail.offset = backslash;
+  detail.message = "unknown escape '" + message.substr(message.size() - (c >= 0 ? 2 : 1)) + "'";
+  detail.hint = "the escapes are \\\\, \\b, \\n, \\r, \\t and the quote";
+  diag_.fatal(message, detail);
 }
 
 int Lexer::read_escape(int quote) {
+  const std::size_t backslash = position_ - 1;
   const int escape = read_char();
   switch (escape) {
     case '\\':
@@ -432,14 +469,19 @@ int Lexer::read_escape(int quote) {
       if (escape == quote) return quote;
       break;
   }
-  invalid_escape(escape);
+  invalid_escape(escape, backslash);
 }
 
 int Lexer::scan_char_constant() {
   // Whatever follows the quote is the value, a blank, a quote or a line feed included.
   int value = read_char();
   if (value == '\\') value = read_escape('\'');
-  if (read_char() != '\'') diag_.fatal("Missing quote in character constant");
+  if (read_char() != '\'') {
+    diag_.fatal("Missing quote in character constant",
+                {.offset = token_start_,
+                 .message = "a character constant holds one character and its closing '",
+                 .hint = "write text as a string, in double quotes"});
+  }
   token_value_.number = value;
   return TK_NUMBER;
 }
@@ -451,10 +493,18 @@ int Lexer::scan_string() {
   for (;;) {
     int c = read_char();
     if (c == '"') break;
-    if (c == '\n' || c < 0) diag_.fatal("String terminated improperly.");
+    if (c == '\n' || c < 0) {
+      diag_.fatal("String terminated improperly.",
+                  {.offset = token_start_,
+                   .message = "unterminated string: no closing '\"' on its line",
+                   .hint = "a string ends on the line where it begins"});
+    }
     if (c == '\\') c = read_escape('"');
     if (count == text_limit) {
-      diag_.fatal(CountMessage("String constant longer than ", text_limit + 1, " bytes").view());
+      diag_.fatal(CountMessage("String constant longer than ", text_limit + 1, " bytes").view(),
+                  {.offset = token_start_,
+                   .message = "a string holds at most 119 characters",
+                   .hint = "split it over several .db items or lines"});
     }
     ++count;
     // A NUL ends the text as a terminator would; what follows still counts toward the limit.

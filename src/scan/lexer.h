@@ -7,18 +7,19 @@
 #include <string_view>
 #include <vector>
 
+#include "base/diagnostics.h"
 #include "base/run_state.h"
 #include "scan/token.h"
 
 namespace tarvik {
 
-class Diagnostics;
 class SymbolTable;
 struct SymbolEntry;
 
 /// Turns the source text into tokens, one per next_token() call. Advances line_number and
-/// captures the current line's first 100 characters for the listing.
-class Lexer {
+/// captures the current line's first 100 characters for the listing. Tells diagnostics
+/// where each token begins.
+class Lexer final : public SourcePosition {
  public:
   static constexpr std::size_t capture_limit = 100;
   static constexpr std::size_t text_limit = 119;
@@ -32,6 +33,14 @@ class Lexer {
   const SemanticValue& token_value() const { return token_value_; }
   /// The characters captured so far on the current line (after a newline token: that line).
   std::string_view source_line() const;
+
+  // Where the token read last begins, for diagnostics.
+  std::string_view source_text() const override { return source_; }
+  std::size_t line_offset() const override {
+    return line_finished_ ? finished_start_ : line_start_;
+  }
+  std::size_t token_offset() const override { return token_start_; }
+  bool line_ended() const override { return line_finished_ || token_start_ >= source_.size(); }
 
   /// Called at the end of the input: when the last line holds more than blanks and a comment
   /// but no line feed, hands its text over as a newline token would (in token_value() and
@@ -55,10 +64,13 @@ class Lexer {
   /// The character that an escape stands for, its backslash read already: \\, \b, \n, \r, \t,
   /// the constant's own `quote`, and in a character constant also \0, \o and \O.
   int read_escape(int quote);
-  [[noreturn]] void invalid_escape(int c);
+  [[noreturn]] void invalid_escape(int c, std::size_t backslash);
 
   std::string_view source_;
   std::size_t position_ = 0;
+  /// Where the token that next_token() returned last begins: a column is this less the
+  /// line's start.
+  std::size_t token_start_ = 0;
   RunState& state_;
   Diagnostics& diag_;
   SymbolTable& symbols_;

@@ -152,6 +152,24 @@ TEST_F(CommandLineTest, VersionComesFromTheBuild) {
                 "\" \"User Commands\"");
 }
 
+TEST_F(CommandLineTest, EditorFormNamesTheSourceFileAsOpened) {
+  const std::string source = "mov a,#1\n.db 08\n";
+  write("x.asm", source);
+  const RunResult plain = run({"x"});
+  EXPECT_EQ(plain.err, "line: 2, Invalid octal digit: 8.\n");
+  const RunResult gnu = run({"-fdiagnostics=gnu", "x"});
+  EXPECT_EQ(gnu.status, 1);
+  EXPECT_EQ(after_banner(gnu.out), "Begin Pass #1\n");
+  EXPECT_EQ(gnu.err,
+            "x.asm:2:6: error: '8' is not an octal digit: a number that begins with 0 is "
+            "octal, so leave the 0 out for decimal\n"
+            ".db 08\n"
+            "     ^\n");
+  EXPECT_EQ(files(), (Files{{"x.asm", source}, {"x.lst", ""}}));
+  // The last -fdiagnostics counts.
+  EXPECT_EQ(run({"-fdiagnostics=gnu", "-fdiagnostics=plain", "x.asm"}).err, plain.err);
+}
+
 TEST_F(CommandLineTest, RejectedCommandLinesCreateNothing) {
   struct Case {
     std::vector<std::string> args;

@@ -1,0 +1,144 @@
+// The editor form of the diagnostics and their records: file, line, column, the source line
+// with a caret, and that the plain form stays as it was.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/diagnostics.h"
+#include "driver/in_memory.h"
+
+namespace tarvik {
+namespace {
+
+AssembleResult assemble_as(const std::string& source, DiagnosticForm form,
+                           const std::string& file_name = "prog.asm") {
+  AssembleOptions options;
+  options.format_name = "byte";
+  options.diagnostic_form = form;
+  options.file_name = file_name;
+  return assemble_in_memory(source, options);
+}
+
+TEST(DiagnosticForm, FileLineColumnThenTheLineAndACaret) {
+  const AssembleResult r =
+      assemble_as(".db 1\n  .db 2, 09\n", DiagnosticForm::gnu);
+  EXPECT_EQ(r.diagnostics,
+            "prog.asm:2:11: error: '9' is not an octal digit: a number that begins with 0 is "
+            "octal, so leave the 0 out for decimal\n"
+            "  .db 2, 09\n"
+            "          ^\n");
+  EXPECT_EQ(r.exit_status, 1);
+}
+
+TEST(DiagnosticForm, ATabIsOneColumnAndTheCaretLineKeepsIt) {
+  // The column counts the tab as one; the caret line repeats the tab so that the caret
+  // stands under the digit however wide the tab is shown.
+  const AssembleResult r = assemble_as("\t.db\t1F\n", DiagnosticForm::gnu);
+  EXPECT_EQ(r.diagnostics,
+            "prog.asm:1:7: error: 'F' is not a decimal digit: write hexadecimal as 0x1F or 01Fh\n"
+            "\t.db\t1F\n"
+            "\t   \t ^\n");
+}
+
+TEST(DiagnosticForm, PlainFormIsUnchangedAndRecordsCarryTheDetail) {
+  const std::string source = ".db 1\n.db \"open\n";
+  const AssembleResult plain = assemble_as(source, DiagnosticForm::plain);
+  EXPECT_EQ(plain.diagnostics, "line: 2, String terminated improperly..\n");
+  ASSERT_EQ(plain.records.size(), 1u);
+  const DiagnosticRecord& record = plain.records[0];
+  EXPECT_EQ(record.file, "prog.asm");
+  EXPECT_EQ(record.line, 2);
+  EXPECT_EQ(record.column, 5);
+  EXPECT_EQ(record.severity, Severity::fatal);
+  EXPECT_EQ(record.message, "unterminated string: no closing '\"' on its line");
+  EXPECT_EQ(record.hint, "a string ends on the line where it begins");
+  // The editor form writes the same record as text.
+  EXPECT_EQ(assemble_as(source, DiagnosticForm::gnu).diagnostics,
+            "prog.asm:2:5: error: unterminated string: no closing '\"' on its line: a string "
+            "ends on the line where it begins\n"
+            ".db \"open\n"
+            "    ^\n");
+}
+
+TEST(DiagnosticForm, CountedErrorsAreStillCountedAndTheRunGoesOn) {
+  // Each counted error is reported in the form; the object is complete, the status 1.
+  const std::string source = ".db 1\n\t.org 0x100\n.db 2\n.org 0x100\n.db 3\n";
+  const AssembleResult plain = assemble_as(source, DiagnosticForm::plain);
+  const AssembleResult gnu = assemble_as(source, DiagnosticForm::gnu);
+  EXPECT_EQ(plain.diagnostics, "line: 5, Location counter overlaps.\n");
+  // Reported after its line was read: it points at the statement.
+  EXPECT_EQ(gnu.diagnostics,
+            "prog.asm:5:1: error: Location counter overlaps\n"
+            ".db 3\n"
+            "^\n");
+  EXPECT_EQ(gnu.object, plain.object);
+  EXPECT_EQ(gnu.listing, plain.listing);
+  EXPECT_EQ(gnu.exit_status, plain.exit_status);
+}
+
+TEST(DiagnosticForm, EveryRunGivesTheSameBytesInBothForms) {
+  // The form changes only the text of the diagnostics: the bytes, listing and exit status of
+  // clean runs, counted errors and fatal ones are the same.
+  const std::string sources[] = {
+      "nop\n",
+      ".db 300, 1\n.dw 70000\n",
+      "mov a, @r2\nsjmp far\n.skip 200\nfar: nop\n",
+      ".db 1\nljmp nowhere\n",
+      "mvo a, #1\n",
+      "",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source);
+    const AssembleResult plain = assemble_as(source, DiagnosticForm::plain);
+    const AssembleResult gnu = assemble_as(source, DiagnosticForm::gnu);
+    EXPECT_EQ(gnu.object, plain.object);
+    EXPECT_EQ(gnu.listing, plain.listing);
+    EXPECT_EQ(gnu.exit_status, plain.exit_status);
+    EXPECT_EQ(gnu.error_count, plain.error_count);
+    ASSERT_EQ(gnu.records.size(), plain.records.size());
+    // One "FILE:LINE:COLUMN: error: " line, the source line and the caret per diagnostic.
+    std::size_t heads = 0;
+    for (std::size_t at = gnu.diagnostics.find("prog.asm:"); at != std::string::npos;
+         at = gnu.diagnostics.find("\nprog.asm:", at + 1)) {
+      ++heads;
+    }
+    EXPECT_EQ(heads, plain.records.size());
+  }
+}
+
+TEST(DiagnosticForm, ALineWithoutAColumnAndAnEmptyFileName) {
+  // The empty program fails at the end of the input, on an empty line 1.
+  const AssembleResult r = assemble_as("", DiagnosticForm::gnu, "");
+  EXPECT_EQ(r.diagnostics.substr(0, r.diagnostics.find('\n')).substr(0, 13), "<source>:1:1:");
+  ASSERT_EQ(r.records.size(), 1u);
+  EXPECT_EQ(r.records[0].file, "");
+  EXPECT_EQ(r.records[0].column, 1);
+}
+
+TEST(DiagnosticForm, SourceLineView) {
+  struct Row {
+    std::string source;
+    std::size_t line_start;
+    std::size_t offset;
+    std::string text;
+    int column;
+  };
+  const Row rows[] = {
+      {"abc\ndef\n", 4, 5, "def", 2},
+      {"abc\r\n", 0, 3, "abc", 4},            // the carriage return is no part of the line
+      {"a\x01" "b\n", 0, 2, "a?b", 3},         // a control character shows as '?'
+      {"\tx", 0, 1, "\tx", 2},                // a tab is one column
+      {"abc", 0, 3, "abc", 4},                // past the end of the last line
+      {"abc\ndef", 4, 1, "def", 1},           // before the line: its first column
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const SourceLineView view = view_source_line(row.source, row.line_start, row.offset);
+    EXPECT_EQ(view.text, row.text);
+    EXPECT_EQ(view.column, row.column);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -17,7 +17,7 @@ std::int32_t Parser::emit_instruction(int mnemonic, const OperandMode& mode) {
   // The operand classes admit a few forms that the 8051 lacks (XCHD with a source other than
   // @Ri, SETB A); they end the run before a byte is emitted, in the first pass already.
   const InstructionForm* row = find_instruction_form(mnemonic, mode.form);
-  if (row == nullptr) diag_.fatal("Invalid addressing mode");
+  if (row == nullptr) diag_.fatal("Invalid addressing mode", explain_missing_form(current_line()));
   emitter_.put_code_byte(row->opcode | mode.opcode_bits);
   if (row->length >= 2) emitter_.put_code_byte(mode.operand1);
   if (row->length >= 3) emitter_.put_code_byte(mode.operand2);
@@ -146,7 +146,9 @@ std::int32_t Parser::parse_instruction() {
     case TK_XCH: {
       // The one form that the 8051 lacks with a message of its own.
       const OperandMode mode = parse_acc_source();
-      if (mode.form == OperandForm::a_data) diag_.fatal("Immediate mode is illegal");
+      if (mode.form == OperandForm::a_data) {
+        diag_.fatal("Immediate mode is illegal", explain_missing_form(current_line()));
+      }
       return finish(2, mode);
     }
 

@@ -54,7 +54,10 @@ int Parser::parse_indirect_register() {
   if (number > 1) {
     std::string message = "Illegal indirect register: @r";
     message += static_cast<char>('0' + number);
-    diag_.error(message);
+    DiagnosticDetail detail;
+    detail.message = "'" + message.substr(message.size() - 3) + "' is not an indirect register";
+    detail.hint = "only @r0 and @r1 address memory indirectly";
+    diag_.error(message, detail);
   }
   reduce(1);
   return number > 1 ? 0 : number;
@@ -72,7 +75,8 @@ std::int32_t Parser::parse_bit_base() {
     // In the first pass a name defined further down has no value yet; whatever it holds is
     // never emitted.
     if (state_.current_pass == Pass::emit && !base.symbol->defined) {
-      diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined");
+      diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined",
+                  explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false));
     }
     value = base.symbol->value;
   }
@@ -84,20 +88,21 @@ std::int32_t Parser::parse_bit_base() {
 ///                |  bit_base
 std::int32_t Parser::parse_bit_address() {
   const StackCheck check(depth_);
+  const std::size_t at = operand_offset();
   const std::int32_t base = parse_bit_base();
   const int next = peek();
   if (next == TK_BITSEL) {
     const int bit = peek_value().number & 7;
     shift();
     std::int32_t address = base;
-    if (state_.current_pass == Pass::emit) address = compose_bit_address(base, bit, diag_);
+    if (state_.current_pass == Pass::emit) address = compose_bit_address(base, bit, diag_, at);
     reduce(2);
     return address;
   }
   if (next != ',' && next != '\n') syntax_error();
   // Without a selector the operand is the bit address itself.
   if (state_.current_pass == Pass::emit && !in_byte_range(base)) {
-    diag_.error("Bit address exceeds 8-bits");
+    diag_.error("Bit address exceeds 8-bits", explain_bit_range(at, base));
   }
   reduce(1);
   return base;
@@ -108,13 +113,17 @@ std::int32_t Parser::relative_offset(std::int32_t target, std::int32_t length) {
   const std::uint32_t next_address =
       static_cast<std::uint32_t>(emitter_.location_counter) + static_cast<std::uint32_t>(length);
   const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - next_address);
-  if (offset < -128 || offset > 127) diag_.error("Relative offset exceeds -128 / +127");
+  if (offset < -128 || offset > 127) {
+    diag_.error("Relative offset exceeds -128 / +127",
+                explain_relative_reach(current_line(), target_at_, offset));
+  }
   return offset;
 }
 
 /// The expr of a jump target; it stays on the stack for the target rule to reduce.
 std::int32_t Parser::parse_target_expr() {
   const StackCheck check(depth_);
+  target_at_ = operand_offset();
   const std::int32_t target = parse_expr().number;
   if (peek() != '\n') syntax_error();
   return target;
@@ -154,11 +163,18 @@ OperandMode Parser::parse_page_target() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   if (state_.current_pass == Pass::emit) {
-    if (!in_word_range(target)) diag_.error("Address greater than 16-bits");
+    if (!in_word_range(target)) {
+      diag_.error("Address greater than 16-bits",
+                  explain_range(current_line(), target_at_, target, false));
+    }
     // AJMP and ACALL replace only the low 11 bits of the address that follows them.
     const std::uint32_t next_address = static_cast<std::uint32_t>(emitter_.location_counter) + 2u;
     if (((static_cast<std::uint32_t>(target) ^ next_address) & ~std::uint32_t{0x7FF}) != 0) {
-      diag_.error("Address outside current 2K page");
+      DiagnosticDetail detail;
+      detail.offset = target_at_;
+      detail.message = "the target is outside the 2K page of the next instruction";
+      detail.hint = "'ljmp' and 'lcall' reach all 64K";
+      diag_.error("Address outside current 2K page", detail);
     }
   }
   const auto page_bits = static_cast<int>(((static_cast<std::uint32_t>(target) >> 8) & 7u) << 5);
@@ -171,7 +187,8 @@ OperandMode Parser::parse_long_target() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
   if (state_.current_pass == Pass::emit && !in_word_range(target)) {
-    diag_.error("Address greater than 16-bits");
+    diag_.error("Address greater than 16-bits",
+                explain_range(current_line(), target_at_, target, false));
   }
   reduce(1);
   return make_mode(OperandForm::addr16, 0, high_byte(target), target);

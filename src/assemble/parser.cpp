@@ -103,12 +103,31 @@ void Parser::reduce(int rhs_length) {
 }
 
 void Parser::expect(int kind) {
-  if (peek() != kind) syntax_error();
+  if (peek() != kind) syntax_error(kind);
   shift();
 }
 
-void Parser::syntax_error() {
-  diag_.parser_error("syntax error");
+void Parser::syntax_error(int expected) {
+  const int found = peek();
+  diag_.parser_error("syntax error",
+                     explain_syntax_error(current_line(), lexer_.token_offset(), found, expected));
+}
+
+SourceLineAt Parser::current_line() const {
+  return {lexer_.source_text(), lexer_.line_offset()};
+}
+
+std::size_t Parser::operand_offset() {
+  peek();
+  return lexer_.token_offset();
+}
+
+void Parser::undefined_in_pass_one() {
+  DiagnosticDetail detail;
+  if (first_undefined_ != nullptr) {
+    detail = explain_undefined(first_undefined_->name, first_undefined_at_, true);
+  }
+  diag_.fatal("Expression is undefined in pass 1", detail);
 }
 
 // ---- lines ----
@@ -164,7 +183,8 @@ SymbolEntry* Parser::parse_label_name() {
   // Reduced before the next token is read: a defined name at the start of a line is reported
   // even when no colon follows it.
   if (state_.current_pass == Pass::define && entry->defined) {
-    diag_.fatal("Attempt to redefine symbol: " + std::string(entry->name));
+    diag_.fatal("Attempt to redefine symbol: " + std::string(entry->name),
+                explain_redefinition(entry->name));
   }
   return entry;
 }
@@ -233,7 +253,12 @@ std::int32_t Parser::parse_directive() {
       const std::int32_t count = parse_address_expr();
       // The counter would not move while the object output jumped backwards: the two would
       // disagree from here on.
-      if (count < 0) diag_.fatal("Skip count is negative");
+      if (count < 0) {
+        DiagnosticDetail detail;
+        detail.offset = address_expr_at_;
+        detail.message = "the .skip count " + std::to_string(count) + " is negative";
+        diag_.fatal("Skip count is negative", detail);
+      }
       reduce(3);
       emitter_.set_object_address(
           static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
@@ -244,10 +269,11 @@ std::int32_t Parser::parse_directive() {
       shift();
       SymbolEntry* name = parse_label_name();
       expect(',');
+      first_undefined_ = nullptr;
       const ExprValue value = parse_expr();
       if (peek() != '\n') syntax_error();
       reduce(5);
-      if (!value.defined) diag_.fatal("Expression is undefined in pass 1");
+      if (!value.defined) undefined_in_pass_one();
       name->defined = true;
       name->value = value.number;
       return 0;
@@ -327,11 +353,16 @@ std::int32_t Parser::parse_word_list() {
 ///  address_expr ::= expr
 std::int32_t Parser::parse_address_expr() {
   const StackCheck check(depth_);
+  address_expr_at_ = operand_offset();
+  first_undefined_ = nullptr;
   const ExprValue value = parse_expr();
   if (peek() != '\n') syntax_error();
   reduce(1);
-  if (!value.defined) diag_.fatal("Expression is undefined in pass 1");
-  if (!in_word_range(value.number)) diag_.fatal("Value greater than 16-bits");
+  if (!value.defined) undefined_in_pass_one();
+  if (!in_word_range(value.number)) {
+    diag_.fatal("Value greater than 16-bits",
+                explain_range(current_line(), address_expr_at_, value.number, false));
+  }
   return value.number;
 }
 
@@ -345,7 +376,10 @@ std::int32_t Parser::parse_flag_target() {
     shift();
     reduce(1);
     if (!entry->defined) {
-      diag_.fatal("Symbol " + std::string(entry->name) + " must be defined in pass 1");
+      DiagnosticDetail detail;
+      detail.message = "'" + std::string(entry->name) + "' is not defined above this line";
+      detail.hint = ".flag takes a base defined further up";
+      diag_.fatal("Symbol " + std::string(entry->name) + " must be defined in pass 1", detail);
     }
     base = entry->value;
   } else if (peek() == TK_NUMBER) {
@@ -368,12 +402,14 @@ std::int32_t Parser::parse_flag_target() {
 ///  byte_operand ::= expr
 std::int32_t Parser::parse_byte_operand() {
   const StackCheck check(depth_);
+  const std::size_t at = operand_offset();
   const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',' && next != TK_BITSEL) syntax_error();
   reduce(1);
   if (state_.current_pass == Pass::emit && !in_byte_range(value.number)) {
-    diag_.error("Expression greater than 8-bits");
+    diag_.error("Expression greater than 8-bits",
+                explain_range(current_line(), at, value.number, true));
   }
   return value.number;
 }
@@ -381,12 +417,14 @@ std::int32_t Parser::parse_byte_operand() {
 ///  word_operand ::= expr
 std::int32_t Parser::parse_word_operand() {
   const StackCheck check(depth_);
+  const std::size_t at = operand_offset();
   const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',') syntax_error();
   reduce(1);
   if (state_.current_pass == Pass::emit && !in_word_range(value.number)) {
-    diag_.error("Expression greater than 16-bits");
+    diag_.error("Expression greater than 16-bits",
+                explain_range(current_line(), at, value.number, false));
   }
   return value.number;
 }
@@ -413,13 +451,14 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
     const int op = peek();
     const int level = binary_level(op);
     if (level == 0 || level < min_level) return left;
+    const std::size_t op_offset = lexer_.token_offset();
     shift();
     if (level == shift_level) expect(op);
     // Left-associative: the right operand takes only operators that bind more tightly.
     const ExprValue right = parse_expr_above(level + 1);
     check_expr_lookahead();
     reduce(level == shift_level ? 4 : 3);
-    left = apply_binary(op, left, right);
+    left = apply_binary(op, left, right, op_offset);
   }
 }
 
@@ -447,8 +486,16 @@ Parser::ExprValue Parser::parse_expr_operand() {
       result.defined = entry->defined;
       // Every name has been defined by the end of the first pass; the second pass reports
       // the leftmost one that never was, before anything to its right is read.
-      if (state_.current_pass == Pass::emit && !result.defined) {
-        diag_.fatal("Undefined symbol " + std::string(entry->name));
+      if (!result.defined) {
+        if (state_.current_pass == Pass::emit) {
+          diag_.fatal("Undefined symbol " + std::string(entry->name),
+                      explain_undefined(entry->name, lexer_.token_offset(), false));
+        }
+        // Kept for a .org, .skip or .equ that needs the value at once.
+        if (first_undefined_ == nullptr) {
+          first_undefined_ = entry;
+          first_undefined_at_ = lexer_.token_offset();
+        }
       }
       return result;
     }
@@ -478,7 +525,8 @@ void Parser::check_expr_lookahead() {
   if (binary_level(next) == 0 && !can_follow_expr(next)) syntax_error();
 }
 
-Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right) {
+Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
+                                       std::size_t op_offset) {
   const std::uint32_t a = static_cast<std::uint32_t>(left.number);
   const std::uint32_t b = static_cast<std::uint32_t>(right.number);
   const std::uint32_t count = b & 31u;
@@ -497,7 +545,13 @@ Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right) 
     case '%':
       if (right.number == 0) {
         // A divisor that is not yet known has a meaningless value; its result is never used.
-        if (right.defined) diag_.error("Division by zero");
+        if (right.defined) {
+          DiagnosticDetail detail;
+          detail.offset = op_offset;
+          detail.message = "division by zero";
+          detail.hint = "the result is taken as 0";
+          diag_.error("Division by zero", detail);
+        }
       } else if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
         // The quotient wraps to the dividend itself; the remainder is 0.
         value = op == '/' ? a : 0u;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
+#include "assemble/explanations.h"
 #include "assemble/instruction_forms.h"
 #include "base/run_state.h"
 #include "scan/token.h"
@@ -11,6 +13,7 @@ namespace tarvik {
 class CodeEmitter;
 class Diagnostics;
 class Lexer;
+struct SymbolEntry;
 class ListingWriter;
 
 /// The source grammar, parsed by recursive descent that keeps the same account of its stack
@@ -59,7 +62,13 @@ class Parser {
   void reduce(int rhs_length);
   /// Shifts the lookahead if it is `kind`, otherwise "syntax error".
   void expect(int kind);
-  [[noreturn]] void syntax_error();
+  /// "syntax error"; `expected` is the kind that was wanted, 0 when one of several was. The
+  /// editor form and the records say what was found and what would be accepted.
+  [[noreturn]] void syntax_error(int expected = 0);
+  /// The line being parsed, for the explanations of its diagnostics.
+  SourceLineAt current_line() const;
+  /// Where the lookahead begins, read first when none is held: an operand's first byte.
+  std::size_t operand_offset();
 
   // ---- shared nonterminals (parser.cpp) ----
   /// expr, with the yacc precedences; leaves one entry.
@@ -90,7 +99,10 @@ class Parser {
   ExprValue parse_expr_operand();
   /// Syntax error unless the lookahead lets an expression rule be reduced.
   void check_expr_lookahead();
-  ExprValue apply_binary(int op, ExprValue left, ExprValue right);
+  /// `op_offset` is where the operator stands, for the report of a division by zero.
+  ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
+  /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
+  [[noreturn]] void undefined_in_pass_one();
 
   // ---- instructions (instructions.cpp) ----
   /// instruction: the lookahead is a mnemonic token. Parses its operands, emits its bytes in
@@ -141,6 +153,14 @@ class Parser {
   Lexer& lexer_;
   CodeEmitter& emitter_;
   ListingWriter* listing_;
+
+  /// The first name of the current .org, .skip or .equ expression that was not yet defined,
+  /// and where it stands; the address expression's own start.
+  const SymbolEntry* first_undefined_ = nullptr;
+  std::size_t first_undefined_at_ = 0;
+  std::size_t address_expr_at_ = 0;
+  /// Where the jump target being parsed begins.
+  std::size_t target_at_ = 0;
 
   int depth_ = 0;       ///< Entries on the stack account, the start state included.
   int lookahead_ = -2;  ///< -2 when no lookahead is held.

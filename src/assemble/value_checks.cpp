@@ -1,5 +1,6 @@
 #include "assemble/value_checks.h"
 
+#include "assemble/explanations.h"
 #include "base/diagnostics.h"
 
 namespace tarvik {
@@ -13,8 +14,11 @@ bool in_word_range(std::int32_t value) {
   return value >= -32767 && value <= 65535;
 }
 
-std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag) {
-  if (!in_byte_range(byte_address)) diag.error("Bit address exceeds 8-bits");
+std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag,
+                                 std::size_t offset) {
+  if (!in_byte_range(byte_address)) {
+    diag.error("Bit address exceeds 8-bits", explain_bit_range(offset, byte_address));
+  }
   const auto whole = static_cast<std::uint32_t>(byte_address);
   const auto bit_number = static_cast<std::uint32_t>(bit);
   // The tests look at the low 8 bits; the arithmetic keeps the whole value, so a .flag name
@@ -28,7 +32,7 @@ std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics
     // A special function register at a multiple of 8: its bits follow its own address.
     return static_cast<std::int32_t>(whole + bit_number);
   }
-  diag.error("Invalid bit addressable RAM location");
+  diag.error("Invalid bit addressable RAM location", explain_not_bit_addressable(offset, low));
   return byte_address;
 }
 

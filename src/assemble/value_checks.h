@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "base/diagnostics.h"
 
 namespace tarvik {
 
@@ -11,7 +14,9 @@ bool in_byte_range(std::int32_t value);
 /// 0..65535, or a negative value down to -32767.
 bool in_word_range(std::int32_t value);
 /// The 8051 bit address of bit `bit` (0..7) of byte address `byte_address`, with the counted
-/// errors for a value beyond 8 bits and for a byte that is not bit-addressable.
-std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag);
+/// errors for a value beyond 8 bits and for a byte that is not bit-addressable; `offset` is
+/// where the byte address stands in the source.
+std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag,
+                                 std::size_t offset = DiagnosticDetail::at_token);
 
 }  // namespace tarvik

@@ -479,7 +479,7 @@ int Lexer::scan_char_constant() {
   if (read_char() != '\'') {
     diag_.fatal("Missing quote in character constant",
                 {.offset = token_start_,
-                 .message = "a character constant holds one character and its closing '",
+                 .message = "a character constant holds one character between two quotes",
                  .hint = "write text as a string, in double quotes"});
   }
   token_value_.number = value;

@@ -1,0 +1,792 @@
+#include "assemble/explanations.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "scan/keyword_table.h"
+#include "scan/symbol_table.h"
+#include "scan/token.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr std::size_t npos = std::string_view::npos;
+constexpr int end_of_input = 0;
+constexpr int stray_nul = 256;
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_hex_digit(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+bool is_name_start(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool is_name_char(char c) {
+  return is_name_start(c) || is_digit(c);
+}
+
+std::string lower(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return result;
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string quoted(std::string_view text) {
+  return "'" + std::string(text) + "'";
+}
+
+bool is_mnemonic(int kind) {
+  return kind >= TK_ACALL && kind <= TK_XRL;
+}
+bool is_directive_word(int kind) {
+  return kind >= TK_ORG && kind <= TK_END;
+}
+bool is_register(int kind) {
+  return kind >= TK_R0 && kind <= TK_R7;
+}
+// The reserved words that name an operand: A, AB, C, PC, DPTR, R0 to R7.
+bool is_operand_word(int kind) {
+  return is_register(kind) || kind == TK_A || kind == TK_AB || kind == TK_C || kind == TK_PC ||
+         kind == TK_DPTR;
+}
+// Whether a token of this kind can begin an operand of some instruction.
+bool begins_operand(int kind) {
+  return kind == TK_IDENT || kind == TK_NUMBER || kind == TK_STRING || is_operand_word(kind) ||
+         kind == '#' || kind == '@' || kind == '(' || kind == '-' || kind == '*' || kind == '/' ||
+         kind == '!';
+}
+// Whether a token of this kind can begin an expression.
+bool begins_value(int kind) {
+  return kind == TK_IDENT || kind == TK_NUMBER || kind == '(' || kind == '-' || kind == '*';
+}
+
+// The characters that are tokens of the grammar; every other one is foreign to the language.
+bool is_grammar_char(int c) {
+  return std::string_view(".:,#@()+-*/%|&<>!\n").find(static_cast<char>(c)) != npos;
+}
+
+int keyword_kind(std::string_view word) {
+  if (word.empty() || word.size() > longest_keyword) return 0;
+  const KeywordEntry* entry = find_keyword(word);
+  return entry != nullptr ? entry->token : 0;
+}
+
+// The layout of one source line, read again from its text: an optional label, and the
+// statement's first word (after the period of a directive).
+struct LineShape {
+  std::string_view source;
+  std::size_t end = 0;        // the line feed or the end of the source
+  std::size_t comment = 0;    // the comment's ';', or `end`
+  std::size_t label = npos;   // a name that starts the line and is no reserved word
+  std::size_t label_end = 0;
+  bool label_colon = false;
+  std::size_t statement = 0;  // first character of the statement
+  bool directive = false;
+  std::size_t word = npos;  // the statement's word: a mnemonic, or the word after '.'
+  std::size_t word_end = 0;
+  int word_kind = 0;
+
+  std::size_t skip_blanks(std::size_t at) const {
+    while (at < end && is_blank(source[at])) ++at;
+    return at;
+  }
+  std::size_t name_end(std::size_t at) const {
+    while (at < end && is_name_char(source[at])) ++at;
+    return at;
+  }
+  std::string_view text(std::size_t from, std::size_t to) const {
+    from = std::min(from, end);
+    to = std::clamp(to, from, end);
+    return source.substr(from, to - from);
+  }
+  std::string word_text() const { return word == npos ? std::string() : lower(text(word, word_end)); }
+};
+
+// The first ';' that is not inside a string or a character constant.
+std::size_t find_comment(std::string_view source, std::size_t from, std::size_t end) {
+  for (std::size_t at = from; at < end; ++at) {
+    const char c = source[at];
+    if (c == ';') return at;
+    if (c == '"') {
+      for (++at; at < end && source[at] != '"'; ++at) {
+        if (source[at] == '\\') ++at;
+      }
+    } else if (c == '\'') {
+      // The character, an escape's backslash, then the closing quote.
+      if (at + 1 < end && source[at + 1] == '\\') ++at;
+      at += 2;
+    }
+  }
+  return end;
+}
+
+LineShape shape_of(const SourceLineAt& line) {
+  LineShape shape;
+  shape.source = line.source;
+  const std::size_t start = std::min(line.line_start, line.source.size());
+  shape.end = line.source.find('\n', start);
+  if (shape.end == npos) shape.end = line.source.size();
+  shape.comment = find_comment(line.source, start, shape.end);
+  std::size_t at = shape.skip_blanks(start);
+  if (at < shape.end && is_name_start(line.source[at])) {
+    const std::size_t name_end = shape.name_end(at);
+    if (keyword_kind(shape.text(at, name_end)) == 0) {
+      shape.label = at;
+      shape.label_end = name_end;
+      at = shape.skip_blanks(name_end);
+      if (at < shape.end && line.source[at] == ':') {
+        shape.label_colon = true;
+        at = shape.skip_blanks(at + 1);
+      }
+    }
+  }
+  shape.statement = at;
+  if (at < shape.end && line.source[at] == '.') {
+    shape.directive = true;
+    at = shape.skip_blanks(at + 1);
+  }
+  if (at < shape.end && is_name_start(line.source[at])) {
+    shape.word = at;
+    shape.word_end = shape.name_end(at);
+    shape.word_kind = keyword_kind(shape.text(shape.word, shape.word_end));
+  }
+  return shape;
+}
+
+// The text from `from` to `to` with its blanks run together and trimmed.
+std::string collapsed(std::string_view text) {
+  std::string result;
+  bool blank = false;
+  for (const char c : text) {
+    if (is_blank(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank && !result.empty()) result.push_back(' ');
+    blank = false;
+    result.push_back(c);
+  }
+  return result;
+}
+
+// The statement as written, from its first word to its comment.
+std::string statement_text(const LineShape& shape) {
+  return collapsed(shape.text(shape.statement, shape.comment));
+}
+
+// The token that begins at `at`, as written.
+std::string token_text(const LineShape& shape, std::size_t at, int kind) {
+  if (at >= shape.end) return std::string();
+  const char c = shape.source[at];
+  if (is_name_char(c)) return std::string(shape.text(at, shape.name_end(at)));
+  if (c == '"') {
+    const std::size_t close = shape.source.find('"', at + 1);
+    return std::string(shape.text(at, close == npos ? shape.end : close + 1));
+  }
+  if (c == '\'') return std::string(shape.text(at, at + 3));
+  if (kind == TK_BITSEL) return std::string(shape.text(at, at + 2));
+  return std::string(1, c);
+}
+
+std::string describe_found(const LineShape& shape, std::size_t at, int kind) {
+  if (kind == '\n') return "the end of the line";
+  if (kind == end_of_input) return "the end of the input";
+  if (kind == stray_nul) return "a NUL byte";
+  if (kind == TK_STRING) return "a string";
+  return quoted(token_text(shape, at, kind));
+}
+
+std::string describe_expected(int kind) {
+  switch (kind) {
+    case TK_A:
+      return "A";
+    case TK_AB:
+      return "AB";
+    case TK_C:
+      return "C";
+    case TK_DPTR:
+      return "DPTR";
+    case TK_BITSEL:
+      return "a bit number .0 to .7";
+    case '\n':
+      return "the end of the line";
+    default:
+      return kind > 0 && kind < 128 ? quoted(std::string(1, static_cast<char>(kind)))
+                                    : std::string("more");
+  }
+}
+
+// The last character before `at` that is not a blank, or 0.
+char previous_char(const LineShape& shape, std::size_t at, std::size_t from) {
+  while (at > from && is_blank(shape.source[at - 1])) --at;
+  return at > from ? shape.source[at - 1] : '\0';
+}
+
+// The name that ends just before `at` (blanks between allowed), or npos.
+std::size_t previous_name(const LineShape& shape, std::size_t at, std::size_t from) {
+  while (at > from && is_blank(shape.source[at - 1])) --at;
+  std::size_t begin = at;
+  while (begin > from && is_name_char(shape.source[begin - 1])) --begin;
+  if (begin == at || !is_name_start(shape.source[begin])) return npos;
+  return begin;
+}
+
+// Commas between `from` and `to` outside strings and character constants.
+int commas_between(const LineShape& shape, std::size_t from, std::size_t to) {
+  int count = 0;
+  for (std::size_t at = from; at < to; ++at) {
+    const char c = shape.source[at];
+    if (c == ',') ++count;
+    if (c == '"') {
+      for (++at; at < to && shape.source[at] != '"'; ++at) {
+        if (shape.source[at] == '\\') ++at;
+      }
+    } else if (c == '\'') {
+      if (at + 1 < to && shape.source[at + 1] == '\\') ++at;
+      at += 2;
+    }
+  }
+  return count;
+}
+
+// The statement with `insert` put in before `at`: what the line would read with the missing
+// token in place.
+std::string with_inserted(const LineShape& shape, std::size_t at, std::string_view insert) {
+  std::string before = collapsed(shape.text(shape.statement, at));
+  const std::string after = collapsed(shape.text(at, shape.comment));
+  if (insert == ",") {
+    before += ", ";
+  } else {
+    before += " ";
+    before += insert;
+  }
+  return before + after;
+}
+
+// The words of other assemblers and languages that learners write, and what TARVIK says.
+std::string alias_hint(std::string_view word) {
+  struct Alias {
+    std::string_view words;
+    std::string_view hint;
+  };
+  static constexpr std::array<Alias, 10> aliases = {{
+      {" call jsr bsr ", "call a subroutine with 'lcall', or 'acall' within its 2K page"},
+      {" jump goto bra br jr jp ", "jump with 'sjmp', 'ajmp' or 'ljmp'"},
+      {" ld lda ldi sta st move movw ", "the 8051 moves with 'mov'"},
+      {" halt hlt stop ", "loop in place with 'sjmp *'"},
+      {" ds rs rmb res defs space ", "reserve bytes with '.skip'"},
+      {" defb fcb ascii asciz string text str fcc ", "write bytes and text with '.db'"},
+      {" defw fdb ", "write 16-bit words with '.dw'"},
+      {" set define equate eq ", "name a value with '.equ NAME, VALUE'"},
+      {" bit sbit ", "name a bit with '.flag NAME, BASE.BIT'"},
+      {" cseg dseg rseg segment section area using public extern extrn include ",
+       "a program is one source file, placed with '.org'"},
+  }};
+  const std::string key = " " + lower(word) + " ";
+  for (const Alias& alias : aliases) {
+    if (alias.words.find(key) != npos) return std::string(alias.hint);
+  }
+  return std::string();
+}
+
+// The hint for a word that begins a statement but is no mnemonic.
+std::string unknown_word_hint(std::string_view word, bool line_ends) {
+  std::string hint = alias_hint(word);
+  if (!hint.empty()) return hint;
+  const std::string close = close_mnemonics(word);
+  if (!close.empty()) return "did you mean " + close + "?";
+  if (line_ends) return "a label ends with ':'";
+  return std::string();
+}
+
+// What each mnemonic takes, for a form that it lacks.
+std::string form_hint(std::string_view mnemonic, std::string_view operands) {
+  const std::string m(mnemonic);
+  const std::string name = upper(mnemonic);
+  const std::string ops = lower(operands);
+  const auto operand_list = [&]() {
+    std::vector<std::string> list;
+    std::string item;
+    for (const char c : ops) {
+      if (c == ',') {
+        list.push_back(collapsed(item));
+        item.clear();
+      } else {
+        item.push_back(c);
+      }
+    }
+    list.push_back(collapsed(item));
+    return list;
+  };
+  const auto is_rn = [](const std::string& text) {
+    return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
+  };
+  if (ops.find("@dptr") != npos && m != "movx" && m != "jmp") {
+    return "@DPTR is for MOVX, as in 'movx a, @dptr'";
+  }
+  if (m == "mov") {
+    const std::vector<std::string> list = operand_list();
+    if (list.size() == 2 && is_rn(list[0]) && is_rn(list[1])) {
+      return "registers move through A, as in 'mov a, " + list[1] + "' then 'mov " + list[0] +
+             ", a'";
+    }
+    if (!list.empty() && list[0] == "dptr") return "DPTR is loaded with '#' and a 16-bit value";
+    if (!list.empty() && list[0] == "c") return "MOV C takes a bit, as in 'mov c, p1.0'";
+    return "MOV moves between A, Rn, @Ri, a direct address, #data, C and a bit";
+  }
+  if (m == "push" || m == "pop") return name + " takes a direct address, as in '" + m + " acc'";
+  if (m == "dec" && ops.find("dptr") != npos) return "the 8051 has INC DPTR but no DEC DPTR";
+  if (m == "inc" || m == "dec") return name + " takes A, Rn, @Ri or a direct address";
+  if (m == "mul" || m == "div") return "write '" + m + " ab'";
+  if (m == "jmp") {
+    return "JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
+  }
+  if (m == "rl" || m == "rlc" || m == "rr" || m == "rrc" || m == "swap" || m == "da") {
+    return name + " takes only A, as in '" + m + " a'";
+  }
+  if (m == "movc") return "MOVC reads code memory, as in 'movc a, @a+dptr' or 'movc a, @a+pc'";
+  if (m == "movx") return "MOVX moves between A and @DPTR, @R0 or @R1";
+  if (m == "clr" || m == "cpl") return name + " takes A, C or a bit";
+  if (m == "setb") return "SETB takes C or a bit";
+  if (m == "add" || m == "addc" || m == "subb") return name + " adds to A, as in '" + m + " a, #1'";
+  if (m == "anl" || m == "orl") return name + " writes to A, to a direct address or to C";
+  if (m == "xrl") return "XRL writes to A or to a direct address";
+  if (m == "xch") return "XCH exchanges A with Rn, @Ri or a direct address";
+  if (m == "xchd") return "XCHD takes only A,@R0 or A,@R1";
+  if (m == "cjne") {
+    return "CJNE compares A with #data or a direct address, or Rn or @Ri with #data, then "
+           "names a target";
+  }
+  if (m == "djnz") return "DJNZ counts down Rn or a direct address, then names a target";
+  if (m == "jb" || m == "jnb" || m == "jbc") return name + " takes a bit and a target";
+  if (m == "nop" || m == "ret" || m == "reti") return name + " takes no operand";
+  return name + " takes one target address";
+}
+
+// The most operands that any form of the mnemonic takes.
+int most_operands(std::string_view mnemonic) {
+  if (mnemonic == "cjne") return 3;
+  if (mnemonic == "nop" || mnemonic == "ret" || mnemonic == "reti") return 0;
+  static constexpr std::string_view two =
+      " mov anl orl xrl add addc subb xch xchd movc movx jb jnb jbc djnz ";
+  return two.find(" " + std::string(mnemonic) + " ") != npos ? 2 : 1;
+}
+
+DiagnosticDetail detail_at(std::size_t offset, std::string message, std::string hint = {}) {
+  DiagnosticDetail detail;
+  detail.offset = offset;
+  detail.message = std::move(message);
+  detail.hint = std::move(hint);
+  return detail;
+}
+
+// Operators of other assemblers, written as words; what each is written as here.
+std::string operator_word_hint(std::string_view word) {
+  const std::string w = lower(word);
+  if (w == "mod") return "write '%'";
+  if (w == "div") return "write '/'";
+  if (w == "shr") return "write '>>'";
+  if (w == "shl") return "write '<<'";
+  if (w == "and") return "write '&'";
+  if (w == "or") return "write '|'";
+  if (w == "xor") return "there is no exclusive or in expressions";
+  return std::string();
+}
+
+// The unary operator words; `operand` is what follows.
+std::string unary_word_hint(std::string_view word, std::string_view operand) {
+  const std::string w = lower(word);
+  const std::string x = operand.empty() || !is_name_char(operand[0]) ? "x" : std::string(operand);
+  if (w == "high") return "write (" + x + " >> 8) & 0FFh";
+  if (w == "low") return "write " + x + " & 0FFh";
+  if (w == "not") return "write -" + x + " - 1 for the complement";
+  return std::string();
+}
+
+DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, int found) {
+  const char next = at + 1 < shape.end ? shape.source[at + 1] : '\0';
+  if (found >= 128) {
+    return detail_at(at, "a byte above 127 is not part of this language",
+                     "such bytes may stand only in strings and comments");
+  }
+  if (found < 0x20 || found == 0x7F) {
+    return detail_at(at, "a control character is not part of this language",
+                     "only blanks, tabs and carriage returns may separate tokens");
+  }
+  const std::string shown = quoted(std::string(1, static_cast<char>(found)));
+  std::string hint;
+  switch (found) {
+    case '$':
+      hint = is_hex_digit(next)
+                 ? "write hexadecimal as 0x" + collapsed(shape.text(at + 1, shape.name_end(at + 1))) +
+                       " or with a final h, and the location counter as '*'"
+                 : "the location counter is written '*'";
+      break;
+    case '=':
+      hint = "name a value with '.equ NAME, VALUE'";
+      break;
+    case '[':
+    case ']':
+      hint = "indirect addressing is written '@r0' or '@r1'";
+      break;
+    case '~':
+      hint = "write -x - 1 for the complement";
+      break;
+    case '^':
+      hint = "there is no exclusive or in expressions";
+      break;
+    default:
+      break;
+  }
+  return detail_at(at, shown + " is not part of this language", hint);
+}
+
+}  // namespace
+
+std::string close_mnemonics(std::string_view word) {
+  const std::string w = lower(word);
+  // Within one edit: one letter changed, added or dropped, or two neighbours swapped.
+  const auto one_edit = [&w](std::string_view m) {
+    if (w == m) return false;
+    const std::size_t a = w.size();
+    const std::size_t b = m.size();
+    if (a == b) {
+      std::size_t first = 0;
+      while (first < a && w[first] == m[first]) ++first;
+      std::size_t last = a;
+      while (last > first && w[last - 1] == m[last - 1]) --last;
+      if (last - first == 1) return true;
+      return last - first == 2 && w[first] == m[first + 1] && w[first + 1] == m[first];
+    }
+    const std::string_view longer = a > b ? std::string_view(w) : m;
+    const std::string_view shorter = a > b ? m : std::string_view(w);
+    if (longer.size() != shorter.size() + 1) return false;
+    std::size_t i = 0;
+    while (i < shorter.size() && shorter[i] == longer[i]) ++i;
+    return shorter.substr(i) == longer.substr(i + 1);
+  };
+  std::vector<std::string_view> close;
+  for (const KeywordEntry& entry : keyword_table) {
+    if (is_mnemonic(entry.token) && one_edit(entry.name)) close.push_back(entry.name);
+  }
+  if (close.empty() || close.size() > 3) return std::string();
+  std::string result;
+  for (std::size_t i = 0; i < close.size(); ++i) {
+    if (i > 0) result += i + 1 == close.size() ? " or " : ", ";
+    result += quoted(close[i]);
+  }
+  return result;
+}
+
+std::string statement_word(const SourceLineAt& line) {
+  return shape_of(line).word_text();
+}
+
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset,
+                                      int found, int expected) {
+  const LineShape shape = shape_of(line);
+  const std::size_t at = token_offset;
+  const std::string found_text = token_text(shape, at, found);
+  const std::string shown = describe_found(shape, at, found);
+
+  // Characters that no rule of the language uses.
+  if (found == stray_nul) {
+    return detail_at(at, "a NUL byte is not part of this language",
+                     "such bytes may stand only in strings and comments");
+  }
+  if (found > 0 && found < 256 && !is_grammar_char(found)) {
+    return explain_foreign_char(shape, at, found);
+  }
+  // P1.8: the period and a number, since only .0 to .7 select a bit.
+  if (found == '.' && at + 1 < shape.end && is_digit(shape.source[at + 1])) {
+    std::size_t digits_end = at + 1;
+    while (digits_end < shape.end && is_digit(shape.source[digits_end])) ++digits_end;
+    return detail_at(at + 1,
+                     "bit number " + std::string(shape.text(at + 1, digits_end)) +
+                         " is outside 0..7",
+                     "a bit of a byte is selected with .0 to .7");
+  }
+  // Operators written as words, as other assemblers have them.
+  const char before = previous_char(shape, at, shape.statement);
+  const bool after_operand = is_name_char(before) || before == ')' || before == '\'';
+  if ((found == TK_IDENT || found == TK_DIV) && after_operand) {
+    const std::string hint = operator_word_hint(found_text);
+    if (!hint.empty()) return detail_at(at, quoted(found_text) + " is not an operator", hint);
+  }
+  if (const std::size_t word = previous_name(shape, at, shape.statement); word != npos) {
+    const std::string_view name = shape.text(word, shape.name_end(word));
+    const std::string hint = unary_word_hint(name, found_text);
+    if (!hint.empty() && (found == TK_IDENT || found == TK_NUMBER || found == '(')) {
+      return detail_at(word, quoted(name) + " is not an operator", hint);
+    }
+  }
+  if (expected == '>' || expected == '<') {
+    // The first of the pair is the last character before the token.
+    std::size_t first = at;
+    while (first > shape.statement && is_blank(shape.source[first - 1])) --first;
+    const std::string op(1, static_cast<char>(expected));
+    return detail_at(first > 0 ? first - 1 : first, "a single " + quoted(op) + " is not an operator",
+                     std::string("shift ") + (expected == '>' ? "right is '>>'" : "left is '<<'") +
+                         ", and there are no comparisons");
+  }
+  if (found == '+' && std::string_view("#,(+-*/%|&<>").find(before) != npos) {
+    return detail_at(at, "there is no unary '+'", "leave the '+' out");
+  }
+
+  // A name at the start of a line is a label: what follows it is not its colon.
+  if (shape.label != npos && !shape.label_colon && at == shape.skip_blanks(shape.label_end)) {
+    const std::string label(shape.text(shape.label, shape.label_end));
+    const std::string rest = collapsed(shape.text(shape.skip_blanks(shape.name_end(at)), shape.comment));
+    if (found == TK_EQU || (found == '.' && shape.word_kind == TK_EQU)) {
+      const std::size_t value_from = found == '.' ? shape.word_end : shape.name_end(at);
+      const std::string value = collapsed(shape.text(value_from, shape.comment));
+      return detail_at(at,
+                       found == '.' ? std::string("'.equ' names the symbol after it")
+                                    : quoted(found_text) + " is a directive here",
+                       "write '.equ " + label + ", " + (value.empty() ? "VALUE" : value) + "'");
+    }
+    if (is_directive_word(found)) {
+      return detail_at(at, quoted(found_text) + " is a directive here",
+                       "write '" + label + ": ." + found_text + (rest.empty() ? "" : " " + rest) +
+                           "'");
+    }
+    if (is_mnemonic(found) || found == '.') {
+      return detail_at(shape.label_end, "label " + quoted(label) + " needs a colon",
+                       "write '" + label + ":'");
+    }
+    return detail_at(shape.label, "unknown instruction " + quoted(label),
+                     unknown_word_hint(label, found == '\n' || found == end_of_input));
+  }
+
+  // The first word of a statement.
+  if (at == shape.statement) {
+    if (is_directive_word(found)) {
+      return detail_at(at, quoted(found_text) + " is a directive here", "write '." + found_text + "'");
+    }
+    const std::size_t after = shape.skip_blanks(shape.name_end(at));
+    const bool colon_follows = after < shape.end && shape.source[after] == ':';
+    if (found == TK_IDENT) {
+      if (colon_follows) {
+        return detail_at(at, "a line holds one label", "put '" + found_text + ":' on a line of its own");
+      }
+      return detail_at(at, "unknown instruction " + quoted(found_text),
+                       unknown_word_hint(found_text, false));
+    }
+    if (is_operand_word(found) && colon_follows) {
+      return detail_at(at, quoted(found_text) + " is a reserved word and cannot name a label",
+                       "choose another name");
+    }
+    return detail_at(at, "expected an instruction or a directive, found " + shown);
+  }
+
+  if (shape.directive) {
+    const std::string word = shape.word_text();
+    if (shape.word == npos || at == shape.word || at < shape.word) {
+      std::string hint = alias_hint(word);
+      if (hint.empty() && is_mnemonic(shape.word_kind)) {
+        hint = "an instruction is written without a period";
+      }
+      if (hint.empty()) hint = "the directives are .org, .db, .dw, .skip, .equ, .flag and .end";
+      if (shape.word == npos) return detail_at(at, "expected a directive after '.'", hint);
+      return detail_at(at, quoted("." + found_text) + " is not a directive", hint);
+    }
+    const std::string name =
+        "." + (shape.word_kind == TK_BYTE ? std::string("db")
+                                          : shape.word_kind == TK_WORD ? std::string("dw") : word);
+    const std::size_t first_operand = shape.skip_blanks(shape.word_end);
+    const bool names_symbol = shape.word_kind == TK_EQU || shape.word_kind == TK_FLAG;
+    const std::string pattern =
+        shape.word_kind == TK_EQU ? "'.equ NAME, VALUE'" : "'.flag NAME, BASE.BIT'";
+    if (names_symbol && at == first_operand && found != '\n') {
+      if (found > 256 && found != TK_IDENT && found != TK_NUMBER && found != TK_STRING) {
+        return detail_at(at, quoted(found_text) + " is a reserved word and cannot name a symbol",
+                         "choose another name");
+      }
+      return detail_at(at, "expected a name after " + quoted(name), "write " + pattern);
+    }
+    if (found == '\n' || found == end_of_input) {
+      if (at == first_operand || previous_char(shape, at, shape.statement) == ',') {
+        const bool items = shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD;
+        if (shape.word_kind == TK_FLAG && previous_char(shape, at, shape.statement) != ',') {
+          return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0", "write " + pattern);
+        }
+        if (previous_char(shape, at, shape.statement) == ',') {
+          return detail_at(at, std::string("expected ") + (items ? "an item" : "a value") +
+                                   " after ','");
+        }
+        return detail_at(at, quoted(name) + (items ? " needs at least one item" : " needs a value"),
+                         names_symbol ? "write " + pattern : std::string());
+      }
+      if (shape.word_kind == TK_FLAG) {
+        return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0", "write " + pattern);
+      }
+    }
+    if (expected == ',' && names_symbol) {
+      return detail_at(at, "expected ',' after the name", "write '" + with_inserted(shape, at, ",") + "'");
+    }
+    if ((shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD) && begins_operand(found)) {
+      return detail_at(at, "expected ',' between the items",
+                       "write '" + with_inserted(shape, at, ",") + "'");
+    }
+    if (found == ',' && (shape.word_kind == TK_ORG || shape.word_kind == TK_SKIP)) {
+      return detail_at(at, quoted(name) + " takes one value");
+    }
+    if (shape.word_kind == TK_END) return detail_at(at, "'.end' takes no operand");
+  }
+
+  if (!shape.directive && is_mnemonic(shape.word_kind) && at > shape.word) {
+    const std::string mnemonic = shape.word_text();
+    const std::string operands = collapsed(shape.text(shape.word_end, shape.comment));
+    if (is_mnemonic(found)) {
+      return detail_at(at, "one statement per line: " + shown + " begins another",
+                       "put it on a line of its own");
+    }
+    // Two operands in a row: the comma between them is missing.
+    std::size_t last_end = at;
+    while (last_end > shape.word_end && is_blank(shape.source[last_end - 1])) --last_end;
+    const char last_char = last_end > shape.word_end ? shape.source[last_end - 1] : '\0';
+    const bool after_operand_end =
+        last_end > shape.word_end &&
+        (is_name_char(last_char) || last_char == ')' || last_char == '\'' || last_char == '"');
+    const int commas = commas_between(shape, shape.word_end, at);
+    const bool room_for_more = commas + 1 < most_operands(mnemonic);
+    if ((expected == ',' || (expected == 0 && after_operand_end && room_for_more && found != '(')) &&
+        begins_operand(found) && found != '-' && found != '*' && found != '/') {
+      static constexpr std::array<std::string_view, 3> ordinals = {"first", "second", "third"};
+      const int count = std::min(commas, 2);
+      return detail_at(at,
+                       "expected ',' after the " +
+                           std::string(ordinals[static_cast<std::size_t>(count)]) + " operand",
+                       "write '" + with_inserted(shape, at, ",") + "'");
+    }
+    if (expected == '#' && begins_value(found)) {
+      return detail_at(at, "expected '#' before the value",
+                       "write '" + with_inserted(shape, at, "#") + "'");
+    }
+    if (expected == ')') return detail_at(at, "expected ')' to close the '('");
+    const char last = previous_char(shape, at, shape.word_end);
+    if ((found == '\n' || found == end_of_input || found == ',') &&
+        std::string_view(",#@+-*/%|&<>(!").find(last) != npos && last != '\0') {
+      return detail_at(at, "expected an operand after " + quoted(std::string(1, last)));
+    }
+    return detail_at(at, upper(mnemonic) + " has no form " + quoted(statement_text(shape)),
+                     form_hint(mnemonic, operands));
+  }
+
+  if (expected != 0) {
+    return detail_at(at, "expected " + describe_expected(expected) + ", found " + shown);
+  }
+  return detail_at(at, "unexpected " + shown);
+}
+
+DiagnosticDetail explain_missing_form(const SourceLineAt& line) {
+  const LineShape shape = shape_of(line);
+  const std::string mnemonic = shape.word_text();
+  const std::string operands = collapsed(shape.text(shape.word_end, shape.comment));
+  std::size_t at = shape.skip_blanks(shape.word_end);
+  // XCH and XCHD fail on their second operand.
+  if (mnemonic != "setb") {
+    const std::size_t comma = shape.source.substr(0, shape.comment).find(',', at);
+    if (comma != npos) at = shape.skip_blanks(comma + 1);
+  }
+  std::string hint = form_hint(mnemonic, operands);
+  if (mnemonic == "setb") hint += ", and 'mov a, #0FFh' sets every bit of A";
+  if (mnemonic == "xch") hint += ", and 'mov' loads a constant";
+  return detail_at(at, upper(mnemonic) + " has no form " + quoted(statement_text(shape)), hint);
+}
+
+DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one) {
+  const std::string shown = quoted(name);
+  if (pass_one) {
+    return detail_at(offset,
+                     shown + " is not defined above this line, so the expression is undefined in "
+                             "pass 1",
+                     ".org, .skip and .equ take only names defined further up");
+  }
+  const std::string w = lower(name);
+  std::string hint = "define it as a label, or with .equ or .flag";
+  if (w.size() >= 2 && w[0] == 'r' && std::all_of(w.begin() + 1, w.end(), is_digit)) {
+    hint = "the registers are R0 to R7";
+  } else if (const std::string unary = unary_word_hint(w, "x"); !unary.empty()) {
+    hint = shown + " is not an operator, " + unary;
+  }
+  return detail_at(offset, "undefined symbol " + shown, hint);
+}
+
+DiagnosticDetail explain_redefinition(std::string_view name) {
+  const bool predefined =
+      std::any_of(predefined_symbols.begin(), predefined_symbols.end(),
+                  [name](const PredefinedSymbol& symbol) { return compare_nocase(symbol.name, name) == 0; });
+  return detail_at(DiagnosticDetail::at_token, quoted(name) + " is already defined",
+                   predefined ? std::string(name) +
+                                    " is a predefined register or bit name, so choose another name"
+                              : std::string("a label or .equ name is defined once"));
+}
+
+DiagnosticDetail explain_range(const SourceLineAt& line, std::size_t offset, std::int32_t value,
+                               bool byte_sized) {
+  const LineShape shape = shape_of(line);
+  const std::string number = std::to_string(value);
+  const char before = previous_char(shape, offset, shape.statement);
+  std::string hint;
+  if (!byte_sized) {
+    hint = shape.directive && shape.word_kind == TK_WORD ? "a .dw item is 16 bits"
+           : shape.directive                              ? "addresses run from 0 to 65535"
+                                                          : "the operand is 16 bits";
+    return detail_at(offset, "value " + number + " is outside -32767..65535", hint);
+  }
+  if (before == '#') {
+    hint = "an immediate operand is one byte";
+  } else if (shape.directive) {
+    hint = "a .db item is one byte, and .dw holds 16 bits";
+  } else {
+    hint = "without '#' the operand is a direct address, 0 to 255";
+  }
+  return detail_at(offset, "value " + number + " is outside -127..255", hint);
+}
+
+DiagnosticDetail explain_bit_range(std::size_t offset, std::int32_t value) {
+  return detail_at(offset, "bit address " + std::to_string(value) + " is outside 0..255",
+                   "bits are numbered 0 to 255, or written as a byte and .0 to .7");
+}
+
+DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t byte_address) {
+  static constexpr std::string_view digits = "0123456789ABCDEF";
+  std::string hex = (byte_address & 0xFFu) >= 0xA0u ? "0" : "";
+  hex += digits[(byte_address >> 4) & 0xFu];
+  hex += digits[byte_address & 0xFu];
+  return detail_at(offset, "the byte at " + hex + "h has no bit addresses",
+                   "bits are in 20h to 2Fh and in the SFRs at multiples of 8");
+}
+
+DiagnosticDetail explain_relative_reach(const SourceLineAt& line, std::size_t offset,
+                                        std::int32_t distance) {
+  const std::string mnemonic = shape_of(line).word_text();
+  const std::string signed_distance = (distance > 0 ? "+" : "") + std::to_string(distance);
+  std::string hint = "branch on the opposite condition over an 'ljmp'";
+  if (mnemonic == "sjmp") hint = "'ljmp' reaches all 64K";
+  if (mnemonic == "djnz") hint = "shorten the loop, or let 'djnz' reach an 'ljmp' to the target";
+  return detail_at(offset,
+                   "the target is " + signed_distance + " bytes away, beyond the reach of " +
+                       upper(mnemonic) + " (-128..+127)",
+                   hint);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "base/diagnostics.h"
+
+namespace tarvik {
+
+/// The line that a diagnostic belongs to: the source text and where the line begins. The
+/// explanations below read the line again to say what was found there and what would have
+/// been accepted; they run only when a diagnostic is reported, so the parser keeps no record
+/// of its own for them.
+struct SourceLineAt {
+  std::string_view source;
+  std::size_t line_start = 0;
+};
+
+/// The syntax error at the token of kind `found` that begins at `token_offset` (the parser's
+/// kinds: 0 is the end of the input, 256 a NUL byte). `expected` is the kind that the parser
+/// wanted there, or 0 when it wanted one of several.
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset,
+                                      int found, int expected);
+
+/// An instruction whose operands parse but that the 8051 lacks (SETB A, XCH A,#data, XCHD
+/// with a source other than @Ri): "SETB has no form 'setb a'".
+DiagnosticDetail explain_missing_form(const SourceLineAt& line);
+
+/// A name that is still undefined where it is used; `pass_one` for the directives that need
+/// its value in the first pass.
+DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one);
+
+/// A name defined a second time (or a predefined one defined again).
+DiagnosticDetail explain_redefinition(std::string_view name);
+
+/// A value outside the range of its operand: `byte_sized` for the one-byte operands (-127 to
+/// 255), otherwise 16 bits; the line tells an immediate from an address or a data item.
+DiagnosticDetail explain_range(const SourceLineAt& line, std::size_t offset, std::int32_t value,
+                               bool byte_sized);
+
+/// A relative jump of `distance` bytes from the next instruction, beyond -128..+127.
+DiagnosticDetail explain_relative_reach(const SourceLineAt& line, std::size_t offset,
+                                        std::int32_t distance);
+
+/// A bit address beyond 8 bits, and a byte whose bits have no bit addresses.
+DiagnosticDetail explain_bit_range(std::size_t offset, std::int32_t value);
+DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t byte_address);
+
+/// The name of the statement's mnemonic or directive word as written, lower case; empty when
+/// the line holds none.
+std::string statement_word(const SourceLineAt& line);
+
+/// Up to three reserved mnemonics within one edit of `word` (a letter changed, added, dropped
+/// or two swapped), as "'mov'" or "'jb' or 'jnb'"; empty when none is that close.
+std::string close_mnemonics(std::string_view word);
+
+}  // namespace tarvik

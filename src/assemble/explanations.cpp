@@ -92,9 +92,9 @@ int keyword_kind(std::string_view word) {
 // statement's first word (after the period of a directive).
 struct LineShape {
   std::string_view source;
-  std::size_t end = 0;        // the line feed or the end of the source
-  std::size_t comment = 0;    // the comment's ';', or `end`
-  std::size_t label = npos;   // a name that starts the line and is no reserved word
+  std::size_t end = 0;       // the line feed or the end of the source
+  std::size_t comment = 0;   // the comment's ';', or `end`
+  std::size_t label = npos;  // a name that starts the line and is no reserved word
   std::size_t label_end = 0;
   bool label_colon = false;
   std::size_t statement = 0;  // first character of the statement
@@ -116,7 +116,9 @@ struct LineShape {
     to = std::clamp(to, from, end);
     return source.substr(from, to - from);
   }
-  std::string word_text() const { return word == npos ? std::string() : lower(text(word, word_end)); }
+  std::string word_text() const {
+    return word == npos ? std::string() : lower(text(word, word_end));
+  }
 };
 
 // The first ';' that is not inside a string or a character constant.
@@ -434,10 +436,10 @@ DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, in
   std::string hint;
   switch (found) {
     case '$':
-      hint = is_hex_digit(next)
-                 ? "write hexadecimal as 0x" + collapsed(shape.text(at + 1, shape.name_end(at + 1))) +
-                       " or with a final h, and the location counter as '*'"
-                 : "the location counter is written '*'";
+      hint = is_hex_digit(next) ? "write hexadecimal as 0x" +
+                                      collapsed(shape.text(at + 1, shape.name_end(at + 1))) +
+                                      " or with a final h, and the location counter as '*'"
+                                : "the location counter is written '*'";
       break;
     case '=':
       hint = "name a value with '.equ NAME, VALUE'";
@@ -499,8 +501,8 @@ std::string statement_word(const SourceLineAt& line) {
   return shape_of(line).word_text();
 }
 
-DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset,
-                                      int found, int expected) {
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset, int found,
+                                      int expected) {
   const LineShape shape = shape_of(line);
   const std::size_t at = token_offset;
   const std::string found_text = token_text(shape, at, found);
@@ -518,10 +520,9 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
   if (found == '.' && at + 1 < shape.end && is_digit(shape.source[at + 1])) {
     std::size_t digits_end = at + 1;
     while (digits_end < shape.end && is_digit(shape.source[digits_end])) ++digits_end;
-    return detail_at(at + 1,
-                     "bit number " + std::string(shape.text(at + 1, digits_end)) +
-                         " is outside 0..7",
-                     "a bit of a byte is selected with .0 to .7");
+    return detail_at(
+        at + 1, "bit number " + std::string(shape.text(at + 1, digits_end)) + " is outside 0..7",
+        "a bit of a byte is selected with .0 to .7");
   }
   // Operators written as words, as other assemblers have them.
   const char before = previous_char(shape, at, shape.statement);
@@ -542,7 +543,8 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
     std::size_t first = at;
     while (first > shape.statement && is_blank(shape.source[first - 1])) --first;
     const std::string op(1, static_cast<char>(expected));
-    return detail_at(first > 0 ? first - 1 : first, "a single " + quoted(op) + " is not an operator",
+    return detail_at(first > 0 ? first - 1 : first,
+                     "a single " + quoted(op) + " is not an operator",
                      std::string("shift ") + (expected == '>' ? "right is '>>'" : "left is '<<'") +
                          ", and there are no comparisons");
   }
@@ -553,7 +555,8 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
   // A name at the start of a line is a label: what follows it is not its colon.
   if (shape.label != npos && !shape.label_colon && at == shape.skip_blanks(shape.label_end)) {
     const std::string label(shape.text(shape.label, shape.label_end));
-    const std::string rest = collapsed(shape.text(shape.skip_blanks(shape.name_end(at)), shape.comment));
+    const std::string rest =
+        collapsed(shape.text(shape.skip_blanks(shape.name_end(at)), shape.comment));
     if (found == TK_EQU || (found == '.' && shape.word_kind == TK_EQU)) {
       const std::size_t value_from = found == '.' ? shape.word_end : shape.name_end(at);
       const std::string value = collapsed(shape.text(value_from, shape.comment));
@@ -563,9 +566,9 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
                        "write '.equ " + label + ", " + (value.empty() ? "VALUE" : value) + "'");
     }
     if (is_directive_word(found)) {
-      return detail_at(at, quoted(found_text) + " is a directive here",
-                       "write '" + label + ": ." + found_text + (rest.empty() ? "" : " " + rest) +
-                           "'");
+      return detail_at(
+          at, quoted(found_text) + " is a directive here",
+          "write '" + label + ": ." + found_text + (rest.empty() ? "" : " " + rest) + "'");
     }
     if (is_mnemonic(found) || found == '.') {
       return detail_at(shape.label_end, "label " + quoted(label) + " needs a colon",
@@ -578,13 +581,15 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
   // The first word of a statement.
   if (at == shape.statement) {
     if (is_directive_word(found)) {
-      return detail_at(at, quoted(found_text) + " is a directive here", "write '." + found_text + "'");
+      return detail_at(at, quoted(found_text) + " is a directive here",
+                       "write '." + found_text + "'");
     }
     const std::size_t after = shape.skip_blanks(shape.name_end(at));
     const bool colon_follows = after < shape.end && shape.source[after] == ':';
     if (found == TK_IDENT) {
       if (colon_follows) {
-        return detail_at(at, "a line holds one label", "put '" + found_text + ":' on a line of its own");
+        return detail_at(at, "a line holds one label",
+                         "put '" + found_text + ":' on a line of its own");
       }
       return detail_at(at, "unknown instruction " + quoted(found_text),
                        unknown_word_hint(found_text, false));
@@ -607,9 +612,9 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
       if (shape.word == npos) return detail_at(at, "expected a directive after '.'", hint);
       return detail_at(at, quoted("." + found_text) + " is not a directive", hint);
     }
-    const std::string name =
-        "." + (shape.word_kind == TK_BYTE ? std::string("db")
-                                          : shape.word_kind == TK_WORD ? std::string("dw") : word);
+    const std::string name = "." + (shape.word_kind == TK_BYTE   ? std::string("db")
+                                    : shape.word_kind == TK_WORD ? std::string("dw")
+                                                                 : word);
     const std::size_t first_operand = shape.skip_blanks(shape.word_end);
     const bool names_symbol = shape.word_kind == TK_EQU || shape.word_kind == TK_FLAG;
     const std::string pattern =
@@ -625,21 +630,24 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
       if (at == first_operand || previous_char(shape, at, shape.statement) == ',') {
         const bool items = shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD;
         if (shape.word_kind == TK_FLAG && previous_char(shape, at, shape.statement) != ',') {
-          return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0", "write " + pattern);
+          return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0",
+                           "write " + pattern);
         }
         if (previous_char(shape, at, shape.statement) == ',') {
-          return detail_at(at, std::string("expected ") + (items ? "an item" : "a value") +
-                                   " after ','");
+          return detail_at(
+              at, std::string("expected ") + (items ? "an item" : "a value") + " after ','");
         }
         return detail_at(at, quoted(name) + (items ? " needs at least one item" : " needs a value"),
                          names_symbol ? "write " + pattern : std::string());
       }
       if (shape.word_kind == TK_FLAG) {
-        return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0", "write " + pattern);
+        return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0",
+                         "write " + pattern);
       }
     }
     if (expected == ',' && names_symbol) {
-      return detail_at(at, "expected ',' after the name", "write '" + with_inserted(shape, at, ",") + "'");
+      return detail_at(at, "expected ',' after the name",
+                       "write '" + with_inserted(shape, at, ",") + "'");
     }
     if ((shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD) && begins_operand(found)) {
       return detail_at(at, "expected ',' between the items",
@@ -667,7 +675,8 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
         (is_name_char(last_char) || last_char == ')' || last_char == '\'' || last_char == '"');
     const int commas = commas_between(shape, shape.word_end, at);
     const bool room_for_more = commas + 1 < most_operands(mnemonic);
-    if ((expected == ',' || (expected == 0 && after_operand_end && room_for_more && found != '(')) &&
+    if ((expected == ',' ||
+         (expected == 0 && after_operand_end && room_for_more && found != '(')) &&
         begins_operand(found) && found != '-' && found != '*' && found != '/') {
       static constexpr std::array<std::string_view, 3> ordinals = {"first", "second", "third"};
       const int count = std::min(commas, 2);
@@ -716,8 +725,9 @@ DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bo
   const std::string shown = quoted(name);
   if (pass_one) {
     return detail_at(offset,
-                     shown + " is not defined above this line, so the expression is undefined in "
-                             "pass 1",
+                     shown +
+                         " is not defined above this line, so the expression is undefined in "
+                         "pass 1",
                      ".org, .skip and .equ take only names defined further up");
   }
   const std::string w = lower(name);
@@ -731,9 +741,9 @@ DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bo
 }
 
 DiagnosticDetail explain_redefinition(std::string_view name) {
-  const bool predefined =
-      std::any_of(predefined_symbols.begin(), predefined_symbols.end(),
-                  [name](const PredefinedSymbol& symbol) { return compare_nocase(symbol.name, name) == 0; });
+  const bool predefined = std::any_of(
+      predefined_symbols.begin(), predefined_symbols.end(),
+      [name](const PredefinedSymbol& symbol) { return compare_nocase(symbol.name, name) == 0; });
   return detail_at(DiagnosticDetail::at_token, quoted(name) + " is already defined",
                    predefined ? std::string(name) +
                                     " is a predefined register or bit name, so choose another name"
@@ -748,8 +758,8 @@ DiagnosticDetail explain_range(const SourceLineAt& line, std::size_t offset, std
   std::string hint;
   if (!byte_sized) {
     hint = shape.directive && shape.word_kind == TK_WORD ? "a .dw item is 16 bits"
-           : shape.directive                              ? "addresses run from 0 to 65535"
-                                                          : "the operand is 16 bits";
+           : shape.directive                             ? "addresses run from 0 to 65535"
+                                                         : "the operand is 16 bits";
     return detail_at(offset, "value " + number + " is outside -32767..65535", hint);
   }
   if (before == '#') {

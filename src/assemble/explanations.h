@@ -21,8 +21,8 @@ struct SourceLineAt {
 /// The syntax error at the token of kind `found` that begins at `token_offset` (the parser's
 /// kinds: 0 is the end of the input, 256 a NUL byte). `expected` is the kind that the parser
 /// wanted there, or 0 when it wanted one of several.
-DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset,
-                                      int found, int expected);
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset, int found,
+                                      int expected);
 
 /// An instruction whose operands parse but that the 8051 lacks (SETB A, XCH A,#data, XCHD
 /// with a source other than @Ri): "SETB has no form 'setb a'".

@@ -21,8 +21,7 @@ AssembleResult assemble_as(const std::string& source, DiagnosticForm form,
 }
 
 TEST(DiagnosticForm, FileLineColumnThenTheLineAndACaret) {
-  const AssembleResult r =
-      assemble_as(".db 1\n  .db 2, 09\n", DiagnosticForm::gnu);
+  const AssembleResult r = assemble_as(".db 1\n  .db 2, 09\n", DiagnosticForm::gnu);
   EXPECT_EQ(r.diagnostics,
             "prog.asm:2:11: error: '9' is not an octal digit: a number that begins with 0 is "
             "octal, so leave the 0 out for decimal\n"
@@ -126,11 +125,13 @@ TEST(DiagnosticForm, SourceLineView) {
   };
   const Row rows[] = {
       {"abc\ndef\n", 4, 5, "def", 2},
-      {"abc\r\n", 0, 3, "abc", 4},            // the carriage return is no part of the line
-      {"a\x01" "b\n", 0, 2, "a?b", 3},         // a control character shows as '?'
-      {"\tx", 0, 1, "\tx", 2},                // a tab is one column
-      {"abc", 0, 3, "abc", 4},                // past the end of the last line
-      {"abc\ndef", 4, 1, "def", 1},           // before the line: its first column
+      {"abc\r\n", 0, 3, "abc", 4},  // the carriage return is no part of the line
+      {"a\x01"
+       "b\n",
+       0, 2, "a?b", 3},              // a control character shows as '?'
+      {"\tx", 0, 1, "\tx", 2},       // a tab is one column
+      {"abc", 0, 3, "abc", 4},       // past the end of the last line
+      {"abc\ndef", 4, 1, "def", 1},  // before the line: its first column
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);

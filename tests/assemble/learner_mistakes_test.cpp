@@ -19,210 +19,163 @@ struct Mistake {
 };
 
 const Mistake mistakes[] = {
-      {"a misspelt mnemonic",
-       "\tmvo a, #1\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:2: error: unknown instruction 'mvo': did you mean 'mov'?\n"
-          "\tmvo a, #1\n"
-          "\t^\n"},
-      {"a missing comma",
-       "\tmov a #1\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:8: error: expected ',' after the first operand: write 'mov a, #1'\n"
-          "\tmov a #1\n"
-          "\t      ^\n"},
-      {"a form the 8051 lacks",
-       "\tmov r0, r1\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:10: error: MOV has no form 'mov r0, r1': registers move through A, as in 'mov a, r1' then 'mov r0, a'\n"
-          "\tmov r0, r1\n"
-          "\t        ^\n"},
-      {"a bit number past 7",
-       "\tsetb p1.8\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:10: error: bit number 8 is outside 0..7: a bit of a byte is selected with .0 to .7\n"
-          "\tsetb p1.8\n"
-          "\t        ^\n"},
-      {"another assembler's location counter",
-       "\tsjmp $\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:7: error: '$' is not part of this language: the location counter is written '*'\n"
-          "\tsjmp $\n"
-          "\t     ^\n"},
-      {"a directive without its period",
-       "\torg 0\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:2: error: 'org' is a directive here: write '.org'\n"
-          "\torg 0\n"
-          "\t^\n"},
-      {"an operator of another assembler",
-       "\tmov a, #high x\nx:\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:10: error: 'high' is not an operator: write (x >> 8) & 0FFh\n"
-          "\tmov a, #high x\n"
-          "\t        ^\n"},
-      {"a name used before its definition where pass 1 needs it",
-       ".org later\nlater:\n",
-       "line: 1, Expression is undefined in pass 1.\n",
-          "prog.asm:1:6: error: 'later' is not defined above this line, so the expression is undefined in pass 1: .org, .skip and .equ take only names defined further up\n"
-          ".org later\n"
-          "     ^\n"},
-      {"an immediate that does not fit in a byte",
-       "\tmov a, #300\n",
-       "line: 1, Expression greater than 8-bits.\n",
-          "prog.asm:1:10: error: value 300 is outside -127..255: an immediate operand is one byte\n"
-          "\tmov a, #300\n"
-          "\t        ^\n"},
-      {"a missing '#'",
-       "\tmov dptr, 1234h\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:12: error: expected '#' before the value: write 'mov dptr, #1234h'\n"
-          "\tmov dptr, 1234h\n"
-          "\t          ^\n"},
-      {"a branch out of reach",
-       "loop:\t.skip 200\n\tdjnz r2, loop\n",
-       "line: 2, Relative offset exceeds -128 / +127.\n",
-          "prog.asm:2:11: error: the target is -202 bytes away, beyond the reach of DJNZ (-128..+127): shorten the loop, or let 'djnz' reach an 'ljmp' to the target\n"
-          "\tdjnz r2, loop\n"
-          "\t         ^\n"},
-      {"db without its period",
-       "\tdb 1, 2\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:2: error: 'db' is a directive here: write '.db'\n"
-          "\tdb 1, 2\n"
-          "\t^\n"},
-      {"a label without its colon",
-       "start nop\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:6: error: label 'start' needs a colon: write 'start:'\n"
-          "start nop\n"
-          "     ^\n"},
-      {"an unterminated string",
-       "\t.db \"abc\n",
-       "line: 1, String terminated improperly..\n",
-          "prog.asm:1:6: error: unterminated string: no closing '\"' on its line: a string ends on the line where it begins\n"
-          "\t.db \"abc\n"
-          "\t    ^\n"},
-      {"an indirect register other than R0 and R1",
-       "\tmov a, @r2\n",
-       "line: 1, Illegal indirect register: @r2.\n",
-          "prog.asm:1:10: error: '@r2' is not an indirect register: only @r0 and @r1 address memory indirectly\n"
-          "\tmov a, @r2\n"
-          "\t        ^\n"},
-      {"a mnemonic of another processor",
-       "\tcall sub\nsub:\tret\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:2: error: unknown instruction 'call': call a subroutine with 'lcall', or 'acall' within its 2K page\n"
-          "\tcall sub\n"
-          "\t^\n"},
-      {"JMP to a label",
-       "\tjmp loop\nloop:\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:6: error: JMP has no form 'jmp loop': JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'\n"
-          "\tjmp loop\n"
-          "\t    ^\n"},
-      {"PUSH A",
-       "\tpush a\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:7: error: PUSH has no form 'push a': PUSH takes a direct address, as in 'push acc'\n"
-          "\tpush a\n"
-          "\t     ^\n"},
-      {"equ without its period, after the name",
-       "x equ 5\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:3: error: 'equ' is a directive here: write '.equ x, 5'\n"
-          "x equ 5\n"
-          "  ^\n"},
-      {"a missing comma in .equ",
-       ".equ x 5\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:8: error: expected ',' after the name: write '.equ x, 5'\n"
-          ".equ x 5\n"
-          "       ^\n"},
-      {"a register that does not exist",
-       "\tmov a, r8\n",
-       "line: 1, Undefined symbol r8.\n",
-          "prog.asm:1:9: error: undefined symbol 'r8': the registers are R0 to R7\n"
-          "\tmov a, r8\n"
-          "\t       ^\n"},
-      {"text in single quotes",
-       "\t.db 'hello'\n",
-       "line: 1, Missing quote in character constant.\n",
-          "prog.asm:1:6: error: a character constant holds one character between two quotes: write text as a string, in double quotes\n"
-          "\t.db 'hello'\n"
-          "\t    ^\n"},
-      {"SETB A",
-       "\tsetb a\n",
-       "line: 1, Invalid addressing mode.\n",
-          "prog.asm:1:7: error: SETB has no form 'setb a': SETB takes C or a bit, and 'mov a, #0FFh' sets every bit of A\n"
-          "\tsetb a\n"
-          "\t     ^\n"},
-      {"a bit of a byte that has none",
-       "\tsetb 30h.1\n",
-       "line: 1, Invalid bit addressable RAM location.\n",
-          "prog.asm:1:7: error: the byte at 30h has no bit addresses: bits are in 20h to 2Fh and in the SFRs at multiples of 8\n"
-          "\tsetb 30h.1\n"
-          "\t     ^\n"},
-      {"hexadecimal without its suffix",
-       "\tmov a, #1F\n",
-       "line: 1, Invalid decimal digit: F.\n",
-          "prog.asm:1:11: error: 'F' is not a decimal digit: write hexadecimal as 0x1F or 01Fh\n"
-          "\tmov a, #1F\n"
-          "\t         ^\n"},
-      {"DEC DPTR",
-       "\tdec dptr\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:6: error: DEC has no form 'dec dptr': the 8051 has INC DPTR but no DEC DPTR\n"
-          "\tdec dptr\n"
-          "\t    ^\n"},
-      {"a label defined twice",
-       "lbl:\tnop\nlbl:\tnop\n",
-       "line: 2, Attempt to redefine symbol: lbl.\n",
-          "prog.asm:2:1: error: 'lbl' is already defined: a label or .equ name is defined once\n"
-          "lbl:\tnop\n"
-          "^\n"},
-      {"an undefined label",
-       "\tljmp nowhere\n",
-       "line: 1, Undefined symbol nowhere.\n",
-          "prog.asm:1:7: error: undefined symbol 'nowhere': define it as a label, or with .equ or .flag\n"
-          "\tljmp nowhere\n"
-          "\t     ^\n"},
-      {"a reserved word as a label",
-       "a:\tnop\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:1: error: 'a' is a reserved word and cannot name a label: choose another name\n"
-          "a:\tnop\n"
-          "^\n"},
-      {"brackets for indirect addressing",
-       "\tmov a, [r0]\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:9: error: '[' is not part of this language: indirect addressing is written '@r0' or '@r1'\n"
-          "\tmov a, [r0]\n"
-          "\t       ^\n"},
-      {"an operator word",
-       "\t.db 10 mod 3\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:9: error: 'mod' is not an operator: write '%'\n"
-          "\t.db 10 mod 3\n"
-          "\t       ^\n"},
-      {"MUL with two operands",
-       "\tmul a, b\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:6: error: MUL has no form 'mul a, b': write 'mul ab'\n"
-          "\tmul a, b\n"
-          "\t    ^\n"},
-      {"a directive of another assembler",
-       "\t.ds 10\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:3: error: '.ds' is not a directive: reserve bytes with '.skip'\n"
-          "\t.ds 10\n"
-          "\t ^\n"},
-      {"two statements on one line",
-       "\tnop nop\n",
-       "line: 1, syntax error.\n",
-          "prog.asm:1:6: error: one statement per line: 'nop' begins another: put it on a line of its own\n"
-          "\tnop nop\n"
-          "\t    ^\n"},
+    {"a misspelt mnemonic", "\tmvo a, #1\n", "line: 1, syntax error.\n",
+     "prog.asm:1:2: error: unknown instruction 'mvo': did you mean 'mov'?\n"
+     "\tmvo a, #1\n"
+     "\t^\n"},
+    {"a missing comma", "\tmov a #1\n", "line: 1, syntax error.\n",
+     "prog.asm:1:8: error: expected ',' after the first operand: write 'mov a, #1'\n"
+     "\tmov a #1\n"
+     "\t      ^\n"},
+    {"a form the 8051 lacks", "\tmov r0, r1\n", "line: 1, syntax error.\n",
+     "prog.asm:1:10: error: MOV has no form 'mov r0, r1': registers move through A, as in 'mov a, "
+     "r1' then 'mov r0, a'\n"
+     "\tmov r0, r1\n"
+     "\t        ^\n"},
+    {"a bit number past 7", "\tsetb p1.8\n", "line: 1, syntax error.\n",
+     "prog.asm:1:10: error: bit number 8 is outside 0..7: a bit of a byte is selected with .0 to "
+     ".7\n"
+     "\tsetb p1.8\n"
+     "\t        ^\n"},
+    {"another assembler's location counter", "\tsjmp $\n", "line: 1, syntax error.\n",
+     "prog.asm:1:7: error: '$' is not part of this language: the location counter is written '*'\n"
+     "\tsjmp $\n"
+     "\t     ^\n"},
+    {"a directive without its period", "\torg 0\n", "line: 1, syntax error.\n",
+     "prog.asm:1:2: error: 'org' is a directive here: write '.org'\n"
+     "\torg 0\n"
+     "\t^\n"},
+    {"an operator of another assembler", "\tmov a, #high x\nx:\n", "line: 1, syntax error.\n",
+     "prog.asm:1:10: error: 'high' is not an operator: write (x >> 8) & 0FFh\n"
+     "\tmov a, #high x\n"
+     "\t        ^\n"},
+    {"a name used before its definition where pass 1 needs it", ".org later\nlater:\n",
+     "line: 1, Expression is undefined in pass 1.\n",
+     "prog.asm:1:6: error: 'later' is not defined above this line, so the expression is undefined "
+     "in pass 1: .org, .skip and .equ take only names defined further up\n"
+     ".org later\n"
+     "     ^\n"},
+    {"an immediate that does not fit in a byte", "\tmov a, #300\n",
+     "line: 1, Expression greater than 8-bits.\n",
+     "prog.asm:1:10: error: value 300 is outside -127..255: an immediate operand is one byte\n"
+     "\tmov a, #300\n"
+     "\t        ^\n"},
+    {"a missing '#'", "\tmov dptr, 1234h\n", "line: 1, syntax error.\n",
+     "prog.asm:1:12: error: expected '#' before the value: write 'mov dptr, #1234h'\n"
+     "\tmov dptr, 1234h\n"
+     "\t          ^\n"},
+    {"a branch out of reach", "loop:\t.skip 200\n\tdjnz r2, loop\n",
+     "line: 2, Relative offset exceeds -128 / +127.\n",
+     "prog.asm:2:11: error: the target is -202 bytes away, beyond the reach of DJNZ (-128..+127): "
+     "shorten the loop, or let 'djnz' reach an 'ljmp' to the target\n"
+     "\tdjnz r2, loop\n"
+     "\t         ^\n"},
+    {"db without its period", "\tdb 1, 2\n", "line: 1, syntax error.\n",
+     "prog.asm:1:2: error: 'db' is a directive here: write '.db'\n"
+     "\tdb 1, 2\n"
+     "\t^\n"},
+    {"a label without its colon", "start nop\n", "line: 1, syntax error.\n",
+     "prog.asm:1:6: error: label 'start' needs a colon: write 'start:'\n"
+     "start nop\n"
+     "     ^\n"},
+    {"an unterminated string", "\t.db \"abc\n", "line: 1, String terminated improperly..\n",
+     "prog.asm:1:6: error: unterminated string: no closing '\"' on its line: a string ends on the "
+     "line where it begins\n"
+     "\t.db \"abc\n"
+     "\t    ^\n"},
+    {"an indirect register other than R0 and R1", "\tmov a, @r2\n",
+     "line: 1, Illegal indirect register: @r2.\n",
+     "prog.asm:1:10: error: '@r2' is not an indirect register: only @r0 and @r1 address memory "
+     "indirectly\n"
+     "\tmov a, @r2\n"
+     "\t        ^\n"},
+    {"a mnemonic of another processor", "\tcall sub\nsub:\tret\n", "line: 1, syntax error.\n",
+     "prog.asm:1:2: error: unknown instruction 'call': call a subroutine with 'lcall', or 'acall' "
+     "within its 2K page\n"
+     "\tcall sub\n"
+     "\t^\n"},
+    {"JMP to a label", "\tjmp loop\nloop:\n", "line: 1, syntax error.\n",
+     "prog.asm:1:6: error: JMP has no form 'jmp loop': JMP takes only @A+DPTR; jump to a label "
+     "with 'sjmp', 'ajmp' or 'ljmp'\n"
+     "\tjmp loop\n"
+     "\t    ^\n"},
+    {"PUSH A", "\tpush a\n", "line: 1, syntax error.\n",
+     "prog.asm:1:7: error: PUSH has no form 'push a': PUSH takes a direct address, as in 'push "
+     "acc'\n"
+     "\tpush a\n"
+     "\t     ^\n"},
+    {"equ without its period, after the name", "x equ 5\n", "line: 1, syntax error.\n",
+     "prog.asm:1:3: error: 'equ' is a directive here: write '.equ x, 5'\n"
+     "x equ 5\n"
+     "  ^\n"},
+    {"a missing comma in .equ", ".equ x 5\n", "line: 1, syntax error.\n",
+     "prog.asm:1:8: error: expected ',' after the name: write '.equ x, 5'\n"
+     ".equ x 5\n"
+     "       ^\n"},
+    {"a register that does not exist", "\tmov a, r8\n", "line: 1, Undefined symbol r8.\n",
+     "prog.asm:1:9: error: undefined symbol 'r8': the registers are R0 to R7\n"
+     "\tmov a, r8\n"
+     "\t       ^\n"},
+    {"text in single quotes", "\t.db 'hello'\n", "line: 1, Missing quote in character constant.\n",
+     "prog.asm:1:6: error: a character constant holds one character between two quotes: write text "
+     "as a string, in double quotes\n"
+     "\t.db 'hello'\n"
+     "\t    ^\n"},
+    {"SETB A", "\tsetb a\n", "line: 1, Invalid addressing mode.\n",
+     "prog.asm:1:7: error: SETB has no form 'setb a': SETB takes C or a bit, and 'mov a, #0FFh' "
+     "sets every bit of A\n"
+     "\tsetb a\n"
+     "\t     ^\n"},
+    {"a bit of a byte that has none", "\tsetb 30h.1\n",
+     "line: 1, Invalid bit addressable RAM location.\n",
+     "prog.asm:1:7: error: the byte at 30h has no bit addresses: bits are in 20h to 2Fh and in the "
+     "SFRs at multiples of 8\n"
+     "\tsetb 30h.1\n"
+     "\t     ^\n"},
+    {"hexadecimal without its suffix", "\tmov a, #1F\n", "line: 1, Invalid decimal digit: F.\n",
+     "prog.asm:1:11: error: 'F' is not a decimal digit: write hexadecimal as 0x1F or 01Fh\n"
+     "\tmov a, #1F\n"
+     "\t         ^\n"},
+    {"DEC DPTR", "\tdec dptr\n", "line: 1, syntax error.\n",
+     "prog.asm:1:6: error: DEC has no form 'dec dptr': the 8051 has INC DPTR but no DEC DPTR\n"
+     "\tdec dptr\n"
+     "\t    ^\n"},
+    {"a label defined twice", "lbl:\tnop\nlbl:\tnop\n",
+     "line: 2, Attempt to redefine symbol: lbl.\n",
+     "prog.asm:2:1: error: 'lbl' is already defined: a label or .equ name is defined once\n"
+     "lbl:\tnop\n"
+     "^\n"},
+    {"an undefined label", "\tljmp nowhere\n", "line: 1, Undefined symbol nowhere.\n",
+     "prog.asm:1:7: error: undefined symbol 'nowhere': define it as a label, or with .equ or "
+     ".flag\n"
+     "\tljmp nowhere\n"
+     "\t     ^\n"},
+    {"a reserved word as a label", "a:\tnop\n", "line: 1, syntax error.\n",
+     "prog.asm:1:1: error: 'a' is a reserved word and cannot name a label: choose another name\n"
+     "a:\tnop\n"
+     "^\n"},
+    {"brackets for indirect addressing", "\tmov a, [r0]\n", "line: 1, syntax error.\n",
+     "prog.asm:1:9: error: '[' is not part of this language: indirect addressing is written '@r0' "
+     "or '@r1'\n"
+     "\tmov a, [r0]\n"
+     "\t       ^\n"},
+    {"an operator word", "\t.db 10 mod 3\n", "line: 1, syntax error.\n",
+     "prog.asm:1:9: error: 'mod' is not an operator: write '%'\n"
+     "\t.db 10 mod 3\n"
+     "\t       ^\n"},
+    {"MUL with two operands", "\tmul a, b\n", "line: 1, syntax error.\n",
+     "prog.asm:1:6: error: MUL has no form 'mul a, b': write 'mul ab'\n"
+     "\tmul a, b\n"
+     "\t    ^\n"},
+    {"a directive of another assembler", "\t.ds 10\n", "line: 1, syntax error.\n",
+     "prog.asm:1:3: error: '.ds' is not a directive: reserve bytes with '.skip'\n"
+     "\t.ds 10\n"
+     "\t ^\n"},
+    {"two statements on one line", "\tnop nop\n", "line: 1, syntax error.\n",
+     "prog.asm:1:6: error: one statement per line: 'nop' begins another: put it on a line of its "
+     "own\n"
+     "\tnop nop\n"
+     "\t    ^\n"},
 };
 
 AssembleResult assemble_as(const std::string& source, DiagnosticForm form) {

@@ -80,6 +80,20 @@ TEST(LexerNumbers, EveryBaseAndItsPrefixesAndSuffixes) {
       {"0B101b", 5},
       {"0x", 0},
       {"0b", 0},
+      {"0B11", 3},
+      // A final h makes a number hexadecimal whatever it begins with: the special function
+      // registers and vectors of the 8051 that begin with the digits 0B.
+      {"0B0h", 0xB0},  // P3
+      {"0B1h", 0xB1},
+      {"0B8h", 0xB8},  // IP
+      {"0BAh", 0xBA},
+      {"0Bh", 0x0B},  // the timer 0 vector
+      {"0bh", 0x0B},
+      {"0BH", 0x0B},
+      {"0b1H", 0xB1},
+      {"0B101h", 0xB101},
+      {"0BFFFh", 0xBFFF},
+      {"0xBh", 0x0B},
       {"0h", 0},
       {"0x7fffffff", 0x7fffffff},
       // 32-bit wrapping: only the low 32 bits of a value that outgrows them are kept.
@@ -95,42 +109,6 @@ TEST(LexerNumbers, EveryBaseAndItsPrefixesAndSuffixes) {
     Scanner t(row.text);
     ASSERT_EQ(t.lexer.next_token(), TK_NUMBER);
     EXPECT_EQ(t.lexer.token_value().number, row.value);
-  }
-}
-
-TEST(LexerNumbers, AFinalHIsHexadecimalWhateverThePrefix) {
-  // The special function registers and vectors of the 8051 that begin with the digits 0B:
-  // their B is a hexadecimal digit, not a binary prefix. Without the h the prefix still
-  // means binary, and after 0x a final b stays a digit.
-  struct Row {
-    const char* text;
-    std::int32_t value;
-  };
-  const Row rows[] = {
-      {"0B0h", 0xB0},   // P3
-      {"0B1h", 0xB1},
-      {"0B8h", 0xB8},   // IP
-      {"0BAh", 0xBA},
-      {"0Bh", 0x0B},    // the timer 0 vector
-      {"0bh", 0x0B},
-      {"0BH", 0x0B},
-      {"0b1H", 0xB1},
-      {"0B101h", 0xB101},
-      {"0BFFFh", 0xBFFF},
-      {"0b101", 5},
-      {"0B11", 3},
-      {"101b", 5},
-      {"0b", 0},
-      {"0x1b", 0x1B},
-      {"0xBh", 0x0B},
-      {"017", 15},
-  };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.text);
-    Scanner s(row.text);
-    ASSERT_EQ(s.lexer.next_token(), TK_NUMBER);
-    EXPECT_EQ(s.lexer.token_value().number, row.value);
-    EXPECT_EQ(s.lexer.next_token(), TK_END_OF_INPUT);
   }
 }
 

@@ -182,8 +182,12 @@ function showDiagnostics(records) {
   });
 }
 
+let shownRuns = 0;
+
 function showResult(result, elapsed) {
   lastResult = result;
+  // How many results the page has shown: lets a script wait for the next one.
+  statusLine.dataset.runs = String(++shownRuns);
   $("object").textContent = result.object;
   $("listing").textContent = result.listing;
   $("messages").textContent = result.messages;

@@ -64,9 +64,10 @@ class TempDir {
 };
 
 /// Runs the CGI program with `variables` (and the sanitizer settings of this process) and
-/// `body` on its standard input, and takes its answer apart.
-Answer run_cgi(const std::vector<std::string>& variables, const std::string& body) {
-  TempDir dir;
+/// `body` on its standard input, in `workdir` when given, and takes its answer apart.
+Answer run_cgi(const std::vector<std::string>& variables, const std::string& body,
+               const fs::path& workdir = {}) {
+  TempDir capture;
   std::vector<std::string> environment = variables;
   for (char** e = environ; *e != nullptr; ++e) {
     const std::string_view entry(*e);
@@ -77,10 +78,12 @@ Answer run_cgi(const std::vector<std::string>& variables, const std::string& bod
   }
   Answer answer;
   answer.process = tarvik::test::run_process(
-      {TARVIK_WEB_CGI}, tarvik::test::ProcessOptions{.dir = dir.path(),
-                                                     .input = body,
-                                                     .environment = environment,
-                                                     .time_limit = std::chrono::seconds{60}});
+      {TARVIK_WEB_CGI},
+      tarvik::test::ProcessOptions{.dir = workdir.empty() ? capture.path() : workdir,
+                                   .capture = capture.path(),
+                                   .input = body,
+                                   .environment = environment,
+                                   .time_limit = std::chrono::seconds{60}});
   const std::string& out = answer.process.out;
   const std::size_t end = out.find("\r\n\r\n");
   if (end == std::string::npos) return answer;
@@ -299,7 +302,8 @@ CommandLineOutput command_line(std::string_view source, std::string_view format,
 TEST(CgiHandler, AnswersWhatTheCommandLineWrites) {
   const std::string blink = tarvik::test::read_file(fs::path(TARVIK_SOURCE_DIR) /
                                                     "examples" / "blink.asm");
-  const std::string long_comment = "nop ; " + std::string(50, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9";
+  // The listing keeps 60 bytes of a line: here the first byte of the second "\xC3\xA9".
+  const std::string long_comment = "nop ; " + std::string(51, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9";
   struct Case {
     std::string_view name;
     std::string source;
@@ -335,6 +339,9 @@ TEST(CgiHandler, AnswersWhatTheCommandLineWrites) {
       expect_well_formed(answer, what);
       ASSERT_EQ(answer.status, 200) << answer.body;
       const JsonValue& json = *answer.json;
+      if (source.name == "a character cut by the listing") {
+        EXPECT_NE(as_answered(expected.listing), expected.listing) << "no character is cut";
+      }
       EXPECT_EQ(json.find("object")->text, as_answered(expected.object));
       EXPECT_EQ(json.find("listing")->text, as_answered(expected.listing));
       EXPECT_EQ(json.find("messages")->text, as_answered(expected.messages));
@@ -404,6 +411,32 @@ TEST(CgiHandler, LimitsAnswer503AndEndTheProcess) {
   EXPECT_EQ(memory.status, 503);
   EXPECT_EQ(error_code(memory), "memory_limit");
 #endif
+}
+
+// A request is assembled from its own text alone: whatever a source names, no file of the
+// server is read. The handler's working directory holds a file that such a line would name.
+TEST(CgiHandler, ReadsNoFileThatTheSourceNames) {
+  TempDir dir;
+  tarvik::test::write_file(dir.path() / "secret.asm", ".db \"SECRET-4711\"\n");
+  const std::vector<std::string> lines = {
+      ".include \"secret.asm\"", "include secret.asm",
+      ".include \"" + (dir.path() / "secret.asm").string() + "\""};
+  for (const std::string& line : lines) {
+    for (const std::string_view format : {"hex", "od"}) {
+      const std::string body = request_body(".org 0\n" + line + "\nnop\n", format, std::nullopt);
+      const Answer answer = run_cgi({"REQUEST_METHOD=POST", "CONTENT_TYPE=application/json",
+                                     "CONTENT_LENGTH=" + std::to_string(body.size())},
+                                    body, dir.path());
+      expect_well_formed(answer, line);
+      EXPECT_EQ(answer.status, 200) << line;
+      // Neither the text nor its bytes in any object format.
+      for (const std::string_view secret : {"SECRET-4711", "53 45 43 52", "53454352"}) {
+        EXPECT_EQ(answer.body.find(secret), std::string::npos) << line << ", " << format;
+      }
+    }
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
+      << "the handler left a file in its working directory";
 }
 
 TEST(CgiHandler, ErrorsTheServerFoundAreAnsweredWithoutReadingTheBody) {

@@ -46,7 +46,9 @@ bool is_json_media_type(std::string_view value) {
   return true;
 }
 
-void append_number(std::string& out, unsigned long long value) { out += std::to_string(value); }
+void append_number(std::string& out, unsigned long long value) {
+  out += std::to_string(value);
+}
 
 void append_member(std::string& out, std::string_view name) {
   out.push_back(',');
@@ -56,9 +58,12 @@ void append_member(std::string& out, std::string_view name) {
 
 std::string_view severity_name(Severity severity) {
   switch (severity) {
-    case Severity::fatal: return "fatal";
-    case Severity::error: return "error";
-    case Severity::warning: return "warning";
+    case Severity::fatal:
+      return "fatal";
+    case Severity::error:
+      return "error";
+    case Severity::warning:
+      return "warning";
   }
   return "error";
 }
@@ -173,16 +178,26 @@ std::string result_json(const AssembleResult& result, std::string_view format) {
 
 std::string_view reason_phrase(int status) {
   switch (status) {
-    case 200: return "OK";
-    case 400: return "Bad Request";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 411: return "Length Required";
-    case 413: return "Content Too Large";
-    case 415: return "Unsupported Media Type";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Error";
+    case 200:
+      return "OK";
+    case 400:
+      return "Bad Request";
+    case 404:
+      return "Not Found";
+    case 405:
+      return "Method Not Allowed";
+    case 411:
+      return "Length Required";
+    case 413:
+      return "Content Too Large";
+    case 415:
+      return "Unsupported Media Type";
+    case 500:
+      return "Internal Server Error";
+    case 503:
+      return "Service Unavailable";
+    default:
+      return "Error";
   }
 }
 
@@ -246,8 +261,8 @@ HttpResponse answer_request(std::string_view body, const WebLimits& limits) {
   const std::optional<AssembleRequest> request = read_request(*json, problem);
   if (!request) return error_response(400, "invalid_request", problem);
 
-  const AssembleResult result = assemble_in_memory(request->source, request->format,
-                                                   request->argument, true);
+  const AssembleResult result =
+      assemble_in_memory(request->source, request->format, request->argument, true);
   HttpResponse response;
   response.body = result_json(result, request->format);
   if (response.body.size() > limits.max_response_bytes) {

@@ -87,7 +87,9 @@ void time_limit_reached(int) {
       "\"message\":\"the request took longer than this server allows\"}}\n");
 }
 
-void end_quietly(int) { _exit(0); }
+void end_quietly(int) {
+  _exit(0);
+}
 
 void memory_limit_reached() {
   refuse_over_limit(
@@ -162,8 +164,7 @@ HttpResponse answer(const WebLimits& limits) {
     if (*redirected == "413") {
       return tarvik::web::error_response(
           413, "too_large",
-          "the request body is larger than " + std::to_string(limits.max_request_bytes) +
-              " bytes");
+          "the request body is larger than " + std::to_string(limits.max_request_bytes) + " bytes");
     }
     return tarvik::web::error_response(400, "bad_request", "the server refused the request");
   }

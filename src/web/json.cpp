@@ -65,14 +65,36 @@ void append_json_string(std::string& out, std::string_view bytes) {
       continue;
     }
     switch (c) {
-      case '"': out += "\\\""; ++at; continue;
-      case '\\': out += "\\\\"; ++at; continue;
-      case '\b': out += "\\b"; ++at; continue;
-      case '\f': out += "\\f"; ++at; continue;
-      case '\n': out += "\\n"; ++at; continue;
-      case '\r': out += "\\r"; ++at; continue;
-      case '\t': out += "\\t"; ++at; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        ++at;
+        continue;
+      case '\\':
+        out += "\\\\";
+        ++at;
+        continue;
+      case '\b':
+        out += "\\b";
+        ++at;
+        continue;
+      case '\f':
+        out += "\\f";
+        ++at;
+        continue;
+      case '\n':
+        out += "\\n";
+        ++at;
+        continue;
+      case '\r':
+        out += "\\r";
+        ++at;
+        continue;
+      case '\t':
+        out += "\\t";
+        ++at;
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7F) {
       out += "\\u00";
@@ -175,18 +197,34 @@ class Parser {
     }
   }
 
-  ///  object ::= '{' [ string ':' value { ',' string ':' value } ] '}'
-  bool parse_object(JsonValue& value, int depth) {
+  /// The members of an object or the items of an array, up to `close`: `element` reads one.
+  template <typename Element>
+  bool parse_elements(char close, std::string_view expected, int depth, Element element) {
     if (depth > json_max_depth) return refuse("nested too deeply");
     ++at_;
     skip_space();
-    if (!at_end() && peek() == '}') {
+    if (!at_end() && peek() == close) {
       ++at_;
       return true;
     }
-    std::unordered_set<std::string> names;
     for (;;) {
       skip_space();
+      if (!element()) return false;
+      skip_space();
+      if (at_end()) return refuse("unexpected end of the JSON text");
+      if (peek() == close) {
+        ++at_;
+        return true;
+      }
+      if (peek() != ',') return refuse(expected);
+      ++at_;
+    }
+  }
+
+  ///  object ::= '{' [ string ':' value { ',' string ':' value } ] '}'
+  bool parse_object(JsonValue& value, int depth) {
+    std::unordered_set<std::string> names;
+    return parse_elements('}', "expected ',' or '}' in an object", depth, [&] {
       if (at_end() || peek() != '"') return refuse("expected a member name in quotes");
       const std::size_t name_at = at_;
       std::string name;
@@ -202,40 +240,18 @@ class Parser {
       JsonValue member;
       if (!parse_value(member, depth)) return false;
       value.members.emplace_back(std::move(name), std::move(member));
-      skip_space();
-      if (at_end()) return refuse("unexpected end of the JSON text");
-      if (peek() == '}') {
-        ++at_;
-        return true;
-      }
-      if (peek() != ',') return refuse("expected ',' or '}' in an object");
-      ++at_;
-    }
+      return true;
+    });
   }
 
   ///  array ::= '[' [ value { ',' value } ] ']'
   bool parse_array(JsonValue& value, int depth) {
-    if (depth > json_max_depth) return refuse("nested too deeply");
-    ++at_;
-    skip_space();
-    if (!at_end() && peek() == ']') {
-      ++at_;
-      return true;
-    }
-    for (;;) {
-      skip_space();
+    return parse_elements(']', "expected ',' or ']' in an array", depth, [&] {
       JsonValue item;
       if (!parse_value(item, depth)) return false;
       value.items.push_back(std::move(item));
-      skip_space();
-      if (at_end()) return refuse("unexpected end of the JSON text");
-      if (peek() == ']') {
-        ++at_;
-        return true;
-      }
-      if (peek() != ',') return refuse("expected ',' or ']' in an array");
-      ++at_;
-    }
+      return true;
+    });
   }
 
   ///  number ::= [ '-' ] ( '0' | digit1-9 { digit } ) [ '.' digit { digit } ]
@@ -334,16 +350,35 @@ class Parser {
       const char escape = peek();
       ++at_;
       switch (escape) {
-        case '"': out.push_back('"'); continue;
-        case '\\': out.push_back('\\'); continue;
-        case '/': out.push_back('/'); continue;
-        case 'b': out.push_back('\b'); continue;
-        case 'f': out.push_back('\f'); continue;
-        case 'n': out.push_back('\n'); continue;
-        case 'r': out.push_back('\r'); continue;
-        case 't': out.push_back('\t'); continue;
-        case 'u': break;
-        default: --at_; return refuse("invalid escape in a string");
+        case '"':
+          out.push_back('"');
+          continue;
+        case '\\':
+          out.push_back('\\');
+          continue;
+        case '/':
+          out.push_back('/');
+          continue;
+        case 'b':
+          out.push_back('\b');
+          continue;
+        case 'f':
+          out.push_back('\f');
+          continue;
+        case 'n':
+          out.push_back('\n');
+          continue;
+        case 'r':
+          out.push_back('\r');
+          continue;
+        case 't':
+          out.push_back('\t');
+          continue;
+        case 'u':
+          break;
+        default:
+          --at_;
+          return refuse("invalid escape in a string");
       }
       const long code = hex4();
       if (code < 0) return refuse("expected four hexadecimal digits after \\u");

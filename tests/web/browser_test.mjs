@@ -5,18 +5,16 @@
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import {
-  commandLine, deadline, fail, needTools, onPath, startServer, testArguments,
+  commandLine, deadline, fail, needServerTools, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
 const chromium = "/usr/bin/chromium";
 const playwright = path.join(args["source-dir"], "web", "node_modules", "playwright-core",
                              "index.mjs");
-needTools([
-  ...(onPath("lighttpd") ? [] : ["lighttpd"]),
+needServerTools(args, [
   ...(existsSync(chromium) ? [] : ["chromium"]),
   ...(existsSync(playwright) ? [] : ["web/node_modules (playwright-core)"]),
-  ...(existsSync(path.join(args.docroot, "index.html")) ? [] : ["the built page"]),
 ]);
 deadline(150000, "the browser test");
 const { chromium: launcher } = await import(playwright);

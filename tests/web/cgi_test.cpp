@@ -176,9 +176,19 @@ TEST(CgiHandler, RefusesBadRequestsWithTheirStatus) {
       {"lower-case post", "post", json, {}, good, 405, "method_not_allowed"},
       {"no content type", "POST", std::nullopt, {}, good, 415, "unsupported_media_type"},
       {"text/plain", "POST", "text/plain", {}, good, 415, "unsupported_media_type"},
-      {"form", "POST", "application/x-www-form-urlencoded", {}, good, 415,
+      {"form",
+       "POST",
+       "application/x-www-form-urlencoded",
+       {},
+       good,
+       415,
        "unsupported_media_type"},
-      {"other charset", "POST", "application/json; charset=latin1", {}, good, 415,
+      {"other charset",
+       "POST",
+       "application/json; charset=latin1",
+       {},
+       good,
+       415,
        "unsupported_media_type"},
       {"json-ish", "POST", "application/jsonx", {}, good, 415, "unsupported_media_type"},
       {"no length", "POST", json, "", good, 411, "length_required"},
@@ -188,30 +198,85 @@ TEST(CgiHandler, RefusesBadRequestsWithTheirStatus) {
       {"far over the limit", "POST", json, "99999999999999999999999999", "", 413, "too_large"},
       {"shorter than its length", "POST", json, "100", good, 400, "incomplete_body"},
       {"empty body", "POST", json, {}, "", 400, "malformed_json"},
-      {"trailing comma", "POST", json, {}, R"({"source":"nop","format":"hex",})", 400,
+      {"trailing comma",
+       "POST",
+       json,
+       {},
+       R"({"source":"nop","format":"hex",})",
+       400,
        "malformed_json"},
-      {"raw newline in a string", "POST", json, {}, "{\"source\":\"nop\n\",\"format\":\"hex\"}",
-       400, "malformed_json"},
-      {"invalid UTF-8", "POST", json, {}, "{\"source\":\"\xC3(\",\"format\":\"hex\"}", 400,
+      {"raw newline in a string",
+       "POST",
+       json,
+       {},
+       "{\"source\":\"nop\n\",\"format\":\"hex\"}",
+       400,
        "malformed_json"},
-      {"lone surrogate", "POST", json, {}, R"({"source":"\ud800","format":"hex"})", 400,
+      {"invalid UTF-8",
+       "POST",
+       json,
+       {},
+       "{\"source\":\"\xC3(\",\"format\":\"hex\"}",
+       400,
        "malformed_json"},
-      {"duplicate field", "POST", json, {}, R"({"source":"a","source":"b","format":"hex"})",
-       400, "malformed_json"},
-      {"nested too deeply", "POST", json, {}, std::string(100, '[') + std::string(100, ']'),
-       400, "malformed_json"},
+      {"lone surrogate",
+       "POST",
+       json,
+       {},
+       R"({"source":"\ud800","format":"hex"})",
+       400,
+       "malformed_json"},
+      {"duplicate field",
+       "POST",
+       json,
+       {},
+       R"({"source":"a","source":"b","format":"hex"})",
+       400,
+       "malformed_json"},
+      {"nested too deeply",
+       "POST",
+       json,
+       {},
+       std::string(100, '[') + std::string(100, ']'),
+       400,
+       "malformed_json"},
       {"an array", "POST", json, {}, "[]", 400, "invalid_request"},
       {"missing source", "POST", json, {}, R"({"format":"hex"})", 400, "invalid_request"},
-      {"source not a string", "POST", json, {}, R"({"source":1,"format":"hex"})", 400,
+      {"source not a string",
+       "POST",
+       json,
+       {},
+       R"({"source":1,"format":"hex"})",
+       400,
        "invalid_request"},
       {"missing format", "POST", json, {}, R"({"source":"nop"})", 400, "invalid_request"},
-      {"unknown format", "POST", json, {}, R"({"source":"nop","format":"HEX"})", 400,
+      {"unknown format",
+       "POST",
+       json,
+       {},
+       R"({"source":"nop","format":"HEX"})",
+       400,
        "invalid_request"},
-      {"argument a number", "POST", json, {}, R"({"source":"nop","format":"tdr","argument":5})",
-       400, "invalid_request"},
-      {"unknown field", "POST", json, {}, R"({"source":"nop","format":"hex","file":"/etc/passwd"})",
-       400, "invalid_request"},
-      {"other version", "POST", json, {}, R"({"version":2,"source":"nop","format":"hex"})", 400,
+      {"argument a number",
+       "POST",
+       json,
+       {},
+       R"({"source":"nop","format":"tdr","argument":5})",
+       400,
+       "invalid_request"},
+      {"unknown field",
+       "POST",
+       json,
+       {},
+       R"({"source":"nop","format":"hex","file":"/etc/passwd"})",
+       400,
+       "invalid_request"},
+      {"other version",
+       "POST",
+       json,
+       {},
+       R"({"version":2,"source":"nop","format":"hex"})",
+       400,
        "invalid_request"},
   };
   for (const Case& c : cases) {
@@ -245,10 +310,9 @@ TEST(CgiHandler, AcceptsWhatAStrictReaderMustAccept) {
        R"({"source":"nop\n","format":"hex"})" + std::string(262144 - 33, ' ')},
   };
   for (const Case& c : cases) {
-    const Answer answer =
-        run_cgi({"REQUEST_METHOD=POST", "CONTENT_TYPE=" + c.content_type,
-                 "CONTENT_LENGTH=" + std::to_string(c.body.size())},
-                c.body);
+    const Answer answer = run_cgi({"REQUEST_METHOD=POST", "CONTENT_TYPE=" + c.content_type,
+                                   "CONTENT_LENGTH=" + std::to_string(c.body.size())},
+                                  c.body);
     expect_well_formed(answer, c.name);
     EXPECT_EQ(answer.status, 200) << c.name << ": " << answer.body;
     EXPECT_EQ(answer.json->find("exit_status")->text, "0") << c.name;
@@ -300,8 +364,8 @@ CommandLineOutput command_line(std::string_view source, std::string_view format,
 }
 
 TEST(CgiHandler, AnswersWhatTheCommandLineWrites) {
-  const std::string blink = tarvik::test::read_file(fs::path(TARVIK_SOURCE_DIR) /
-                                                    "examples" / "blink.asm");
+  const std::string blink =
+      tarvik::test::read_file(fs::path(TARVIK_SOURCE_DIR) / "examples" / "blink.asm");
   // The listing keeps 60 bytes of a line: here the first byte of the second "\xC3\xA9".
   const std::string long_comment = "nop ; " + std::string(51, 'x') + "\xC3\xA9\xC3\xA9\xC3\xA9";
   struct Case {
@@ -325,16 +389,17 @@ TEST(CgiHandler, AnswersWhatTheCommandLineWrites) {
     std::optional<std::string> argument;
   };
   const Options options[] = {
-      {"hex", std::nullopt},  {"srec2", std::nullopt}, {"srec3", "4096"}, {"srec4", "-1"},
-      {"tdr", std::nullopt},  {"tdr", ""},             {"byte", "7"},     {"od", std::nullopt},
+      {"hex", std::nullopt}, {"srec2", std::nullopt}, {"srec3", "4096"},
+      {"srec4", "-1"},       {"tdr", std::nullopt},   {"tdr", ""},
+      {"byte", "7"},         {"od", std::nullopt},
   };
   for (const Case& source : sources) {
     for (const Options& option : options) {
       const std::string what = std::string(source.name) + ", " + std::string(option.format) +
                                (option.argument ? " -A" + *option.argument : "");
       SCOPED_TRACE(what);
-      const CommandLineOutput expected = command_line(source.source, option.format,
-                                                      option.argument);
+      const CommandLineOutput expected =
+          command_line(source.source, option.format, option.argument);
       const Answer answer = post(request_body(source.source, option.format, option.argument));
       expect_well_formed(answer, what);
       ASSERT_EQ(answer.status, 200) << answer.body;
@@ -355,8 +420,8 @@ TEST(CgiHandler, AnswersWhatTheCommandLineWrites) {
 }
 
 TEST(CgiHandler, DiagnosticsAndRangesAreData) {
-  const Answer answer = post(request_body(".org 0\nmov a,#1\n.org 10h\n.db 1,2\nfoo bar\n", "hex",
-                                          std::nullopt));
+  const Answer answer =
+      post(request_body(".org 0\nmov a,#1\n.org 10h\n.db 1,2\nfoo bar\n", "hex", std::nullopt));
   expect_well_formed(answer, "syntax error");
   const JsonValue& json = *answer.json;
   EXPECT_EQ(json.find("completed")->kind, JsonValue::Kind::boolean);
@@ -369,8 +434,8 @@ TEST(CgiHandler, DiagnosticsAndRangesAreData) {
   EXPECT_EQ(diagnostics[0].find("column")->kind, JsonValue::Kind::number);
   EXPECT_EQ(diagnostics[0].find("hint")->kind, JsonValue::Kind::string);
 
-  const Answer clean = post(request_body(".org 0\nmov a,#1\n.org 10h\n.db 1,2\nnop\n", "hex",
-                                         std::nullopt));
+  const Answer clean =
+      post(request_body(".org 0\nmov a,#1\n.org 10h\n.db 1,2\nnop\n", "hex", std::nullopt));
   expect_well_formed(clean, "clean");
   EXPECT_EQ(clean.json->find("bytes")->text, "5");
   const std::vector<JsonValue>& ranges = clean.json->find("ranges")->items;

@@ -1,18 +1,13 @@
 // Through lighttpd on 127.0.0.1: every example, in every format (with and without -A where a
 // format reads it), comes back as the command line writes it, byte for byte; the page and
 // the errors of the server itself carry the security headers.
-import { existsSync } from "node:fs";
-import path from "node:path";
 import {
-  commandLine, compareWithCommandLine, deadline, examples, fail, formats, needTools, onPath,
+  commandLine, compareWithCommandLine, deadline, examples, fail, formats, needServerTools,
   post, securityProblems, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
-needTools([
-  ...(onPath("lighttpd") ? [] : ["lighttpd"]),
-  ...(existsSync(path.join(args.docroot, "index.html")) ? [] : ["the built page"]),
-]);
+needServerTools(args);
 deadline(120000, "the end-to-end test");
 
 const arguments_ = { srec2: "4096", srec3: "70000", srec4: "-16", tdr: "0" };

@@ -4,19 +4,15 @@
 // CPU limit. Afterwards the server must still answer, with no handler process and no
 // temporary file left.
 import { spawnSync } from "node:child_process";
-import { existsSync } from "node:fs";
 import net from "node:net";
 import path from "node:path";
 import {
-  commandLine, compareWithCommandLine, deadline, examples, fail, filesIn, formats, needTools,
-  onPath, post, securityProblems, startServer, testArguments,
+  commandLine, compareWithCommandLine, deadline, examples, fail, filesIn, formats, needServerTools,
+  post, securityProblems, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
-needTools([
-  ...(onPath("lighttpd") ? [] : ["lighttpd"]),
-  ...(existsSync(path.join(args.docroot, "index.html")) ? [] : ["the built page"]),
-]);
+needServerTools(args);
 deadline(240000, "the load test");
 
 const REQUESTS = 500;

@@ -38,6 +38,16 @@ export function onPath(tool) {
   return (process.env.PATH ?? "").split(":").some((dir) => existsSync(path.join(dir, tool)));
 }
 
+/// Skips (or fails) unless lighttpd and the built page are there, and whatever `more` lists
+/// as missing.
+export function needServerTools(args, more = []) {
+  needTools([
+    ...(onPath("lighttpd") ? [] : ["lighttpd"]),
+    ...(existsSync(path.join(args.docroot, "index.html")) ? [] : ["the built page"]),
+    ...more,
+  ]);
+}
+
 /// Stops the test, and with it every server it started, after `ms` milliseconds.
 export function deadline(ms, what) {
   const timer = setTimeout(() => fail(`${what} took longer than ${ms} ms`), ms);

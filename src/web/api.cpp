@@ -1,7 +1,6 @@
 #include "web/api.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 
 #include "driver/in_memory.h"

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -502,6 +505,53 @@ TEST(CgiHandler, ReadsNoFileThatTheSourceNames) {
   }
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1)
       << "the handler left a file in its working directory";
+}
+
+// A client that sends less than it announced and keeps the connection open: the handler
+// waits for the rest only as long as its wall-time limit, then answers 503.
+TEST(CgiHandler, ABodyThatNeverEndsReachesTheTimeLimit) {
+  int input[2];
+  int output[2];
+  ASSERT_EQ(pipe(input), 0);
+  ASSERT_EQ(pipe(output), 0);
+  std::vector<std::string> variables = {"REQUEST_METHOD=POST", "CONTENT_TYPE=application/json",
+                                        "CONTENT_LENGTH=100", "TARVIK_WEB_TIME_LIMIT_S=1"};
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string_view entry(*e);
+    if (entry.starts_with("ASAN_OPTIONS=") || entry.starts_with("UBSAN_OPTIONS=")) {
+      variables.emplace_back(entry);
+    }
+  }
+  std::vector<char*> env;
+  for (std::string& variable : variables) env.push_back(variable.data());
+  env.push_back(nullptr);
+  char program[] = TARVIK_WEB_CGI;
+  char* argv[] = {program, nullptr};
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(input[0], 0);
+    dup2(output[1], 1);
+    for (const int fd : {input[0], input[1], output[0], output[1]}) close(fd);
+    execve(program, argv, env.data());
+    _exit(127);
+  }
+  close(input[0]);
+  close(output[1]);
+  ASSERT_EQ(write(input[1], "{\"source\":", 10), 10);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = read(output[0], buffer, sizeof buffer)) > 0;) out.append(buffer, n);
+  const auto elapsed = std::chrono::steady_clock::now() - started;
+  close(input[1]);
+  close(output[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_NE(out.find("Status: 503"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"code\":\"time_limit\""), std::string::npos) << out;
+  EXPECT_LT(elapsed, std::chrono::seconds(10));
 }
 
 TEST(CgiHandler, ErrorsTheServerFoundAreAnsweredWithoutReadingTheBody) {

@@ -1,8 +1,43 @@
 #include "web/json.h"
 
+#include <array>
 #include <unordered_set>
+#include <utility>
 
 namespace tarvik::web {
+namespace {
+
+/// The two-character escapes: the letter after the backslash and the character it stands for.
+/// The writer uses all but the solidus, which needs no escape.
+constexpr std::array<std::pair<char, char>, 8> short_escapes = {{
+    {'"', '"'},
+    {'\\', '\\'},
+    {'/', '/'},
+    {'b', '\b'},
+    {'f', '\f'},
+    {'n', '\n'},
+    {'r', '\r'},
+    {'t', '\t'},
+}};
+
+/// The character that "\\`letter`" stands for, or 0 when it is no short escape.
+char escaped_character(char letter) {
+  for (const auto& [name, character] : short_escapes) {
+    if (name == letter) return character;
+  }
+  return 0;
+}
+
+/// The letter that escapes `c` in what the writer writes, or 0 when it has none.
+char escape_letter(char c) {
+  if (c == '/') return 0;
+  for (const auto& [name, character] : short_escapes) {
+    if (character == c) return name;
+  }
+  return 0;
+}
+
+}  // namespace
 
 const JsonValue* JsonValue::find(std::string_view name) const {
   for (const auto& [key, value] : members) {
@@ -64,37 +99,11 @@ void append_json_string(std::string& out, std::string_view bytes) {
       at = end;
       continue;
     }
-    switch (c) {
-      case '"':
-        out += "\\\"";
-        ++at;
-        continue;
-      case '\\':
-        out += "\\\\";
-        ++at;
-        continue;
-      case '\b':
-        out += "\\b";
-        ++at;
-        continue;
-      case '\f':
-        out += "\\f";
-        ++at;
-        continue;
-      case '\n':
-        out += "\\n";
-        ++at;
-        continue;
-      case '\r':
-        out += "\\r";
-        ++at;
-        continue;
-      case '\t':
-        out += "\\t";
-        ++at;
-        continue;
-      default:
-        break;
+    if (const char letter = escape_letter(static_cast<char>(c)); letter != 0) {
+      out.push_back('\\');
+      out.push_back(letter);
+      ++at;
+      continue;
     }
     if (c < 0x20 || c == 0x7F) {
       out += "\\u00";
@@ -349,36 +358,14 @@ class Parser {
       if (at_end()) return refuse("unterminated string");
       const char escape = peek();
       ++at_;
-      switch (escape) {
-        case '"':
-          out.push_back('"');
-          continue;
-        case '\\':
-          out.push_back('\\');
-          continue;
-        case '/':
-          out.push_back('/');
-          continue;
-        case 'b':
-          out.push_back('\b');
-          continue;
-        case 'f':
-          out.push_back('\f');
-          continue;
-        case 'n':
-          out.push_back('\n');
-          continue;
-        case 'r':
-          out.push_back('\r');
-          continue;
-        case 't':
-          out.push_back('\t');
-          continue;
-        case 'u':
-          break;
-        default:
+      if (escape != 'u') {
+        const char decoded = escaped_character(escape);
+        if (decoded == 0) {
           --at_;
           return refuse("invalid escape in a string");
+        }
+        out.push_back(decoded);
+        continue;
       }
       const long code = hex4();
       if (code < 0) return refuse("expected four hexadecimal digits after \\u");

@@ -248,7 +248,7 @@ class Parser {
       skip_space();
       JsonValue member;
       if (!parse_value(member, depth)) return false;
-      value.members.emplace_back(std::move(name), std::move(member));
+      value.members.push_back(JsonMember{std::move(name), std::move(member)});
       return true;
     });
   }

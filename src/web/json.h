@@ -5,10 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tarvik::web {
+
+struct JsonMember;
 
 /// One value of a JSON text. Numbers keep their text: the handler only checks their form.
 struct JsonValue {
@@ -17,10 +18,16 @@ struct JsonValue {
   bool boolean = false;
   std::string text;  ///< A string's UTF-8 bytes, or a number as written.
   std::vector<JsonValue> items;
-  std::vector<std::pair<std::string, JsonValue>> members;  ///< In the order written.
+  std::vector<JsonMember> members;  ///< In the order written.
 
   /// The member named `name` of an object, or null when there is none.
   const JsonValue* find(std::string_view name) const;
+};
+
+/// A member of an object: its name and its value.
+struct JsonMember {
+  std::string name;
+  JsonValue value;
 };
 
 /// Where and why a JSON text was refused.

@@ -51,5 +51,15 @@ lighttpd -tt -f "$rundir/lighttpd.conf"
 
 lighttpd -D -f "$rundir/lighttpd.conf" &
 server=$!
+# The URL is printed once the server answers; a port already taken ends lighttpd at once.
+for _ in $(seq 100); do
+  if ! kill -0 "$server" 2>/dev/null; then
+    cat "$rundir/error.log" >&2 2>/dev/null || true
+    echo "serve.sh: lighttpd did not start (is port $port taken?)" >&2
+    exit 1
+  fi
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
+  sleep 0.05
+done
 echo "TARVIK online assembler: http://127.0.0.1:$port/  (Ctrl-C stops it)"
 wait "$server"

@@ -166,7 +166,11 @@ HttpResponse answer(const WebLimits& limits) {
           413, "too_large",
           "the request body is larger than " + std::to_string(limits.max_request_bytes) + " bytes");
     }
-    return tarvik::web::error_response(400, "bad_request", "the server refused the request");
+    // Any other status the server found is passed on as it is, when it is an error status.
+    const unsigned long status = redirected->size() == 3 ? setting("REDIRECT_STATUS", 400) : 400;
+    const int code = status >= 400 && status <= 599 ? static_cast<int>(status) : 400;
+    return tarvik::web::error_response(
+        code, "bad_request", "the server refused the request (" + std::to_string(code) + ")");
   }
   std::size_t length = 0;
   if (std::optional<HttpResponse> refused = tarvik::web::check_request_head(

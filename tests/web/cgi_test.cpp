@@ -561,6 +561,16 @@ TEST(CgiHandler, ErrorsTheServerFoundAreAnsweredWithoutReadingTheBody) {
   expect_well_formed(answer, "413 from the server");
   EXPECT_EQ(answer.status, 413);
   EXPECT_EQ(error_code(answer), "too_large");
+  for (const auto& [redirected, status] :
+       {std::pair{"431", 431}, {"408", 408}, {"200x", 400}, {"999", 400}, {"20", 400}}) {
+    const Answer other =
+        run_cgi({"REDIRECT_STATUS=" + std::string(redirected), "REQUEST_METHOD=POST",
+                 "CONTENT_TYPE=application/json", "CONTENT_LENGTH=5"},
+                "");
+    expect_well_formed(other, redirected);
+    EXPECT_EQ(other.status, status) << redirected;
+    EXPECT_EQ(error_code(other), "bad_request") << redirected;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ set(allowed_scan "base;scan")
 set(allowed_listing "base;listing")
 set(allowed_assemble "base;output;scan;listing;assemble")
 set(allowed_driver "base;output;scan;listing;assemble;driver")
+set(allowed_web "base;output;scan;listing;assemble;driver;web")
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR is not set")

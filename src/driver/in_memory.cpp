@@ -8,6 +8,40 @@
 #include "output/object_writer.h"
 
 namespace tarvik {
+namespace {
+
+/// Passes every call on to the selected writer and notes which addresses received bytes.
+class RangeRecorder final : public ObjectWriter {
+ public:
+  RangeRecorder(ObjectWriter& writer, AssembleResult& result) : writer_(writer), result_(result) {}
+
+  void open(TextSink& sink, std::string_view format_name,
+            const std::optional<std::string>& argument) override {
+    writer_.open(sink, format_name, argument);
+  }
+  void set_address(std::int32_t address) override {
+    address_ = static_cast<std::uint32_t>(address);
+    writer_.set_address(address);
+  }
+  void put_byte(std::int32_t value) override {
+    std::vector<ByteRange>& ranges = result_.ranges;
+    if (ranges.empty() || ranges.back().start + ranges.back().length != address_) {
+      ranges.push_back(ByteRange{address_, 0});
+    }
+    ++ranges.back().length;
+    ++result_.byte_count;
+    ++address_;
+    writer_.put_byte(value);
+  }
+  void close() override { writer_.close(); }
+
+ private:
+  ObjectWriter& writer_;
+  AssembleResult& result_;
+  std::uint32_t address_ = 0;
+};
+
+}  // namespace
 
 AssembleResult assemble_in_memory(std::string_view source,
                                   const std::optional<std::string>& format_name,
@@ -37,14 +71,15 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
     warning.message = "no format \"" + *format_name + "\", using \"hex\"";
     result.records.push_back(std::move(warning));
   }
-  std::unique_ptr<ObjectWriter> writer = format.create();
-  writer->open(object, format_name.value_or(std::string()), format_argument);
+  std::unique_ptr<ObjectWriter> format_writer = format.create();
+  RangeRecorder writer(*format_writer, result);
+  writer.open(object, format_name.value_or(std::string()), format_argument);
 
-  Assembly assembly(source, *writer, with_listing ? &listing : nullptr, diagnostics);
+  Assembly assembly(source, writer, with_listing ? &listing : nullptr, diagnostics);
   assembly.record_diagnostics(result.records);
   assembly.set_diagnostic_form(options.diagnostic_form, options.file_name);
   result.completed = assembly.run();
-  writer->close();
+  writer.close();
 
   result.error_count = assembly.state().error_count;
   result.exit_status = result.completed && result.error_count == 0 ? 0 : 1;

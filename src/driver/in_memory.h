@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,12 @@
 
 namespace tarvik {
 
+/// Consecutive addresses that received bytes, in the order the run emitted them.
+struct ByteRange {
+  std::uint32_t start = 0;
+  std::uint32_t length = 0;
+};
+
 /// Everything one in-process run produced.
 struct AssembleResult {
   std::string object;       ///< The object text as written (also when the run aborted).
@@ -16,7 +23,10 @@ struct AssembleResult {
   std::string diagnostics;  ///< Everything written to the error stream, warnings included.
   /// The same diagnostics as records, in the order they were written.
   std::vector<DiagnosticRecord> records;
-  bool completed = false;  ///< Both passes ran to the end.
+  /// Where the emitted bytes went; a byte at the address that follows a range extends it.
+  std::vector<ByteRange> ranges;
+  std::uint32_t byte_count = 0;  ///< Bytes emitted, the sum of the ranges' lengths.
+  bool completed = false;        ///< Both passes ran to the end.
   int error_count = 0;
   int exit_status = 1;  ///< 0 only when completed without any counted error.
 };

@@ -1,0 +1,208 @@
+// The CGI program behind the online assembler: reads one request from the environment and the
+// standard input, answers it on the standard output, and ends. The web server starts it once
+// per request, so the process itself is the bound of a run: CPU time, memory and wall time are
+// limited here, and a run that reaches a limit answers 503 instead of its result.
+//
+// Settings, from the environment the server gives (the client cannot set these names):
+//   TARVIK_WEB_MAX_REQUEST_BYTES   largest body accepted (262144)
+//   TARVIK_WEB_MAX_RESPONSE_BYTES  largest answer sent (16777216)
+//   TARVIK_WEB_CPU_MS              CPU time of one request, in milliseconds (2000)
+//   TARVIK_WEB_MEMORY_MB           address space of the process, in MiB (256)
+//   TARVIK_WEB_TIME_LIMIT_S        wall time of one request, reading the body included (10)
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "web/api.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_WEB_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_WEB_SANITIZED 1
+#endif
+#endif
+
+namespace {
+
+using tarvik::web::HttpResponse;
+using tarvik::web::WebLimits;
+
+std::optional<std::string_view> environment(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return std::nullopt;
+  return std::string_view(value);
+}
+
+/// A positive whole number from the environment, or `fallback` when it is absent or not one.
+unsigned long setting(const char* name, unsigned long fallback) {
+  const std::optional<std::string_view> text = environment(name);
+  if (!text || text->empty() || text->size() > 12) return fallback;
+  unsigned long value = 0;
+  for (const char c : *text) {
+    if (c < '0' || c > '9') return fallback;
+    value = value * 10 + static_cast<unsigned long>(c - '0');
+  }
+  return value == 0 ? fallback : value;
+}
+
+/// Writes all of `text` to the standard output; only async-signal-safe calls.
+void write_out(std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t written = write(STDOUT_FILENO, text.data(), text.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    text.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+/// Answers 503 with a fixed body and ends the process. Called from signal handlers and the
+/// allocation-failure handler, so it allocates nothing.
+[[noreturn]] void refuse_over_limit(std::string_view body) {
+  write_out("Status: 503 Service Unavailable\r\n");
+  write_out(tarvik::web::response_headers);
+  write_out("\r\n");
+  write_out(body);
+  _exit(0);
+}
+
+void cpu_limit_reached(int) {
+  refuse_over_limit(
+      "{\"version\":1,\"error\":{\"status\":503,\"code\":\"cpu_limit\","
+      "\"message\":\"the run used more CPU time than this server allows\"}}\n");
+}
+
+void time_limit_reached(int) {
+  refuse_over_limit(
+      "{\"version\":1,\"error\":{\"status\":503,\"code\":\"time_limit\","
+      "\"message\":\"the request took longer than this server allows\"}}\n");
+}
+
+void end_quietly(int) {
+  _exit(0);
+}
+
+void memory_limit_reached() {
+  refuse_over_limit(
+      "{\"version\":1,\"error\":{\"status\":503,\"code\":\"memory_limit\","
+      "\"message\":\"the run needed more memory than this server allows\"}}\n");
+}
+
+void on_signal(int signal_number, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal_number, &action, nullptr);
+}
+
+/// Sets the bounds of this request's run.
+void limit_resources() {
+  const unsigned long cpu_ms = setting("TARVIK_WEB_CPU_MS", 2000);
+  const unsigned long memory_mb = setting("TARVIK_WEB_MEMORY_MB", 256);
+  const unsigned long wall_seconds = setting("TARVIK_WEB_TIME_LIMIT_S", 10);
+
+  std::set_new_handler(memory_limit_reached);
+  on_signal(SIGPROF, cpu_limit_reached);
+  on_signal(SIGXCPU, cpu_limit_reached);
+  on_signal(SIGALRM, time_limit_reached);
+  on_signal(SIGPIPE, SIG_IGN);
+
+  // The profiling timer counts this process's CPU time to the millisecond; the kernel's CPU
+  // limit stands behind it (SIGXCPU at the next whole second, SIGKILL one second later).
+  itimerval timer{};
+  timer.it_value.tv_sec = static_cast<time_t>(cpu_ms / 1000);
+  timer.it_value.tv_usec = static_cast<suseconds_t>((cpu_ms % 1000) * 1000);
+  setitimer(ITIMER_PROF, &timer, nullptr);
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  const auto used_seconds = static_cast<rlim_t>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec);
+  const rlimit cpu{used_seconds + cpu_ms / 1000 + 1, used_seconds + cpu_ms / 1000 + 2};
+  setrlimit(RLIMIT_CPU, &cpu);
+  alarm(static_cast<unsigned>(wall_seconds));
+
+  // A run that ends on a signal leaves no core file behind.
+  const rlimit none{0, 0};
+  setrlimit(RLIMIT_CORE, &none);
+#ifndef TARVIK_WEB_SANITIZED
+  // The sanitizers reserve terabytes of address space for their shadow memory, so the
+  // memory bound is left out of sanitized builds.
+  const rlim_t bytes = static_cast<rlim_t>(memory_mb) * 1024 * 1024;
+  const rlimit memory{bytes, bytes};
+  setrlimit(RLIMIT_AS, &memory);
+#else
+  (void)memory_mb;
+#endif
+}
+
+/// Reads exactly `length` bytes of body; fewer means the client went away or lied.
+std::optional<std::string> read_body(std::size_t length) {
+  std::string body(length, '\0');
+  std::size_t got = 0;
+  while (got < length) {
+    const ssize_t n = read(STDIN_FILENO, body.data() + got, length - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    got += static_cast<std::size_t>(n);
+  }
+  return body;
+}
+
+HttpResponse answer(const WebLimits& limits) {
+  // The server sends its own errors here (server.error-handler) with the status it found, a
+  // body over its size limit for one; the body is then never read.
+  const std::optional<std::string_view> redirected = environment("REDIRECT_STATUS");
+  if (redirected && *redirected != "200") {
+    if (*redirected == "413") {
+      return tarvik::web::error_response(
+          413, "too_large",
+          "the request body is larger than " + std::to_string(limits.max_request_bytes) + " bytes");
+    }
+    // Any other status the server found is passed on as it is, when it is an error status.
+    const unsigned long status = redirected->size() == 3 ? setting("REDIRECT_STATUS", 400) : 400;
+    const int code = status >= 400 && status <= 599 ? static_cast<int>(status) : 400;
+    return tarvik::web::error_response(
+        code, "bad_request", "the server refused the request (" + std::to_string(code) + ")");
+  }
+  std::size_t length = 0;
+  if (std::optional<HttpResponse> refused = tarvik::web::check_request_head(
+          environment("REQUEST_METHOD").value_or(""), environment("CONTENT_TYPE"),
+          environment("CONTENT_LENGTH"), limits, length)) {
+    return *refused;
+  }
+  const std::optional<std::string> body = read_body(length);
+  if (!body) {
+    return tarvik::web::error_response(400, "incomplete_body",
+                                       "the body ended before its Content-Length");
+  }
+  return tarvik::web::answer_request(*body, limits);
+}
+
+}  // namespace
+
+int main() {
+  limit_resources();
+  WebLimits limits;
+  limits.max_request_bytes = setting("TARVIK_WEB_MAX_REQUEST_BYTES", limits.max_request_bytes);
+  limits.max_response_bytes = setting("TARVIK_WEB_MAX_RESPONSE_BYTES", limits.max_response_bytes);
+  const std::string text = tarvik::web::cgi_response_text(answer(limits));
+  // Once the answer is complete, a limit reached while it is written must not mix a second
+  // answer into it: the CPU limits wait, and a reader that stalls past the wall time only ends
+  // the process.
+  sigset_t cpu_signals;
+  sigemptyset(&cpu_signals);
+  sigaddset(&cpu_signals, SIGPROF);
+  sigaddset(&cpu_signals, SIGXCPU);
+  sigprocmask(SIG_BLOCK, &cpu_signals, nullptr);
+  on_signal(SIGALRM, end_quietly);
+  write_out(text);
+  return 0;
+}

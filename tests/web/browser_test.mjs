@@ -1,0 +1,206 @@
+// The page in a real browser (Debian's headless Chromium, driven by playwright-core) against a
+// real server: a person types a program, assembles it with Ctrl+Enter, makes an error, follows
+// the diagnostic, changes the format, reloads from the copied link and downloads the object.
+// Every pane must hold what the command line writes, and the browser must report no error.
+import { existsSync, readFileSync } from "node:fs";
+import path from "node:path";
+import {
+  commandLine, deadline, fail, needServerTools, startServer, testArguments,
+} from "./support.mjs";
+
+const args = testArguments();
+const chromium = "/usr/bin/chromium";
+const playwright = path.join(args["source-dir"], "web", "node_modules", "playwright-core",
+                             "index.mjs");
+needServerTools(args, [
+  ...(existsSync(chromium) ? [] : ["chromium"]),
+  ...(existsSync(playwright) ? [] : ["web/node_modules (playwright-core)"]),
+]);
+deadline(150000, "the browser test");
+const { chromium: launcher } = await import(playwright);
+
+const typed = [
+  ".org 0",
+  "start: mov a,#5Ah",
+  "add a,#0C3h",
+  "mov P1,a",
+  "sjmp start",
+].join("\n") + "\n";
+
+const problems = [];
+const check = (ok, what) => { if (!ok) problems.push(what); };
+const consoleErrors = [];
+
+function watch(page, name) {
+  page.on("console", (message) => {
+    if (message.type() === "error" || message.type() === "warning") {
+      consoleErrors.push(`${name}: console ${message.type()}: ${message.text()}`);
+    }
+  });
+  page.on("pageerror", (error) => consoleErrors.push(`${name}: ${error.message}`));
+}
+
+const editorText = (page) => page.evaluate(() => window.tarvikEditor.state.doc.toString());
+const cursorLine = (page) => page.evaluate(() => {
+  const state = window.tarvikEditor.state;
+  return state.doc.lineAt(state.selection.main.head).number;
+});
+const text = (page, id) => page.$eval(id, (element) => element.textContent);
+
+/// How many results the page has shown so far.
+const runs = (page) => page.$eval("#status", (status) => Number(status.dataset.runs ?? 0));
+
+/// Waits until the page shows a result after the `before`th, and no request is pending.
+async function nextResult(page, before) {
+  await page.waitForFunction((previous) => {
+    const status = document.getElementById("status");
+    return Number(status.dataset.runs ?? 0) > previous &&
+      status.textContent.startsWith("exit status");
+  }, before, { timeout: 10000 });
+}
+
+const server = await startServer(args);
+const browser = await launcher.launch({ executablePath: chromium, args: ["--no-sandbox"] });
+try {
+  const context = await browser.newContext({ acceptDownloads: true,
+                                             viewport: { width: 1400, height: 900 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"], { origin: server.url });
+  const page = await context.newPage();
+  watch(page, "first page");
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("exit status"));
+
+  // Type the program in place of the greeting and assemble it with Ctrl+Enter.
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+A");
+  await page.keyboard.press("Delete");
+  const empty = await runs(page);
+  await page.keyboard.type(typed);
+  await page.keyboard.press("Control+Enter");
+  await nextResult(page, empty);
+  check(await editorText(page) === typed, `the editor holds ${JSON.stringify(await editorText(page))}`);
+  const hex = commandLine(args, typed, "hex", null);
+  check(await text(page, "#object") === hex.object, "the object pane differs from the command line's HEX");
+  check(await text(page, "#listing") === hex.listing, "the listing pane differs from the command line's");
+  const status = await text(page, "#status");
+  check(/^exit status 0 .* 8 bytes .* 0000-0007 .* \d+ ms$/.test(status), `status line "${status}"`);
+
+  // An error on line 3: a marker in the gutter on that line, the line underlined, the message
+  // on hover.
+  await page.keyboard.press("Control+Home");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("End");
+  await page.keyboard.type(" xyz");
+  const good = await text(page, "#object");
+  await page.keyboard.press("Control+Enter");
+  await page.waitForSelector(".cm-lint-marker-error", { timeout: 10000 });
+  const broken = await editorText(page);
+  const expectedError = commandLine(args, broken, "hex", null);
+  check(await text(page, "#messages") === expectedError.messages,
+        `messages "${await text(page, "#messages")}" differ from "${expectedError.messages}"`);
+  const markerBox = await (await page.$(".cm-lint-marker-error")).boundingBox();
+  const lines = await page.$$(".cm-line");
+  const lineBox = await lines[2].boundingBox();
+  check(Math.abs(markerBox.y + markerBox.height / 2 - (lineBox.y + lineBox.height / 2)) < 4,
+        `the gutter marker stands at y=${markerBox.y}, line 3 at y=${lineBox.y}`);
+  check(await lines[2].$(".cm-lintRange-error") !== null, "line 3 is not underlined");
+  check(await text(page, "#object") !== good, "the object pane still shows the good run");
+  await page.hover(".cm-lintRange-error");
+  const tooltip = await page.waitForSelector(".cm-tooltip-lint", { timeout: 5000 });
+  check((await tooltip.textContent()).includes("syntax error"), "the hover shows no message");
+
+  // The diagnostic in the list below takes the cursor to its line.
+  await page.keyboard.press("Control+Home");
+  check(await cursorLine(page) === 1, "the cursor did not go to line 1");
+  const item = await page.waitForSelector("#diagnostic-list button");
+  check((await item.textContent()).includes("line 3: syntax error"),
+        `the list shows "${await item.textContent()}"`);
+  await item.click();
+  check(await cursorLine(page) === 3, `the cursor is on line ${await cursorLine(page)}, not 3`);
+  check(await page.evaluate(() => window.tarvikEditor.hasFocus), "the editor has no focus");
+
+  // Mend it, and let the page assemble by itself while typing: one more instruction.
+  await page.keyboard.press("End");
+  for (let i = 0; i < 4; i++) await page.keyboard.press("Backspace");
+  await page.keyboard.press("Control+End");
+  const before = await runs(page);
+  await page.keyboard.type("nop ; <script>window.pwned = 1</script>\n");
+  await nextResult(page, before);
+  const source = await editorText(page);
+  check(source === typed + "nop ; <script>window.pwned = 1</script>\n", "the mended source differs");
+  check(await text(page, "#object") === commandLine(args, source, "hex", null).object,
+        "the object assembled while typing differs from the command line's");
+  check((await text(page, "#listing")).includes("<script>window.pwned = 1</script>"),
+        "the listing does not show the comment as text");
+  check(await page.$("#listing script") === null, "the listing pane holds a script element");
+  check(await page.evaluate(() => window.pwned === undefined), "the comment ran as a script");
+
+  // Another format.
+  const hexRuns = await runs(page);
+  await page.selectOption("#format", "srec2");
+  await nextResult(page, hexRuns);
+  const srec2 = commandLine(args, source, "srec2", null);
+  check(await text(page, "#object") === srec2.object, "the srec2 object differs from the command line's");
+
+  // The copied link, opened in a fresh browser profile, reproduces the page.
+  await page.click("#copy-link");
+  let link = await page.evaluate(() => navigator.clipboard.readText().catch(() => ""));
+  if (!link.startsWith(server.url)) {
+    problems.push(`the clipboard holds "${link}"`);
+    link = page.url();
+  }
+  const fresh = await browser.newContext({ acceptDownloads: true,
+                                           viewport: { width: 1400, height: 900 } });
+  const copy = await fresh.newPage();
+  watch(copy, "page from the link");
+  await copy.goto(link);
+  await copy.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("exit status"));
+  check(await editorText(copy) === source, "the link does not reproduce the source");
+  check(await copy.$eval("#format", (select) => select.value) === "srec2",
+        "the link does not reproduce the format");
+  check(await text(copy, "#object") === srec2.object, "the object from the link differs");
+
+  // Downloads save what the command line writes, under the format's name.
+  for (const [button, name, expected] of [["#download-object", "prog.s19", srec2.object],
+                                          ["#download-listing", "prog.lst", srec2.listing]]) {
+    const [download] = await Promise.all([copy.waitForEvent("download"), copy.click(button)]);
+    check(download.suggestedFilename() === name, `download named ${download.suggestedFilename()}`);
+    const saved = path.join(args.work, `downloaded-${name}`);
+    await download.saveAs(saved);
+    check(readFileSync(saved, "utf8") === expected, `the downloaded ${name} differs`);
+  }
+
+  // Local storage brings the last state back on a plain visit, without the fragment.
+  await page.goto(server.url);
+  await page.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("exit status"));
+  check(await editorText(page) === source, "local storage did not keep the source");
+  check(await page.$eval("#format", (select) => select.value) === "srec2",
+        "local storage did not keep the format");
+
+  // An example from the menu.
+  const options = await page.$$eval("#examples option", (all) => all.map((o) => o.value));
+  check(options.includes("blink.asm"), `the examples menu holds ${options}`);
+  const beforeExample = await runs(page);
+  await page.selectOption("#examples", "blink.asm");
+  await nextResult(page, beforeExample);
+  const blink = readFileSync(path.join(args["source-dir"], "examples", "blink.asm"), "utf8");
+  check(await editorText(page) === blink, "the example did not load");
+  check(await text(page, "#object") === commandLine(args, blink, "srec2", null).object,
+        "the example's object differs");
+
+  const screenshot = path.join(args.work, "online-assembler.png");
+  await copy.screenshot({ path: screenshot });
+  console.log(`screenshot: ${screenshot}`);
+  await fresh.close();
+  await context.close();
+} finally {
+  await browser.close();
+  await server.stop();
+}
+problems.push(...consoleErrors);
+if (problems.length > 0) fail(`${problems.length} problems:\n  ${problems.join("\n  ")}`);
+console.log("typed, assembled, marked, followed, switched, linked, downloaded: all as the command line");

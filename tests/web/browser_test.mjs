@@ -109,13 +109,13 @@ try {
   check(await text(page, "#object") !== good, "the object pane still shows the good run");
   await page.hover(".cm-lintRange-error");
   const tooltip = await page.waitForSelector(".cm-tooltip-lint", { timeout: 5000 });
-  check((await tooltip.textContent()).includes("syntax error"), "the hover shows no message");
+  check((await tooltip.textContent()).includes("ADD has no form"), "the hover shows no message");
 
   // The diagnostic in the list below takes the cursor to its line.
   await page.keyboard.press("Control+Home");
   check(await cursorLine(page) === 1, "the cursor did not go to line 1");
   const item = await page.waitForSelector("#diagnostic-list button");
-  check((await item.textContent()).includes("line 3: syntax error"),
+  check((await item.textContent()).includes("line 3, column 13: ADD has no form"),
         `the list shows "${await item.textContent()}"`);
   await item.click();
   check(await cursorLine(page) === 3, `the cursor is on line ${await cursorLine(page)}, not 3`);

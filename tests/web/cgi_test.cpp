@@ -433,8 +433,8 @@ TEST(CgiHandler, DiagnosticsAndRangesAreData) {
   ASSERT_EQ(diagnostics.size(), 1u);
   EXPECT_EQ(diagnostics[0].find("line")->text, "5");
   EXPECT_EQ(diagnostics[0].find("kind")->text, "fatal");
-  EXPECT_EQ(diagnostics[0].find("message")->text, "syntax error");
-  EXPECT_EQ(diagnostics[0].find("column")->kind, JsonValue::Kind::number);
+  EXPECT_EQ(diagnostics[0].find("message")->text, "unknown instruction 'foo'");
+  EXPECT_EQ(diagnostics[0].find("column")->text, "1");
   EXPECT_EQ(diagnostics[0].find("hint")->kind, JsonValue::Kind::string);
 
   const Answer clean =

@@ -2,10 +2,12 @@
 
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
+#include "assemble/symbol_file.h"
 #include "base/diagnostics.h"
 #include "listing/listing_writer.h"
 #include "output/object_writer.h"
 #include "scan/lexer.h"
+#include "scan/source_files.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
@@ -26,24 +28,31 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   CodeEmitter emitter(state_, diag, writer_);
   std::optional<ListingWriter> listing;
   if (listing_ != nullptr) listing.emplace(*listing_);
-  Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr);
+  SourceFiles files(file_name_, source_identity_, resolver_);
+  Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
 
+  bool completed = false;
   try {
     if (announce_pass) announce_pass(1);
     parser.parse_source();
-    if (state_.error_count != 0) return false;
-
-    lexer.rewind();
-    state_.current_pass = Pass::emit;
-    state_.line_number = 1;
-    emitter.location_counter = 0x2000;
-    emitter.set_object_address(0x2000);
-    if (announce_pass) announce_pass(2);
-    parser.parse_source();
+    if (state_.error_count == 0) {
+      lexer.rewind();
+      files.rewind();
+      state_.current_pass = Pass::emit;
+      state_.line_number = 1;
+      emitter.location_counter = 0x2000;
+      emitter.set_object_address(0x2000);
+      if (announce_pass) announce_pass(2);
+      parser.parse_source();
+      completed = true;
+    }
   } catch (const FatalError&) {
-    return false;
   }
-  return true;
+  // The name of the file being read lives with the files of this run.
+  state_.source_file = 0;
+  state_.source_name = {};
+  if (completed && symbols_ != nullptr) write_symbol_file(symbols, files, *symbols_);
+  return completed;
 }
 
 }  // namespace tarvik

@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "base/run_state.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 
@@ -34,6 +35,12 @@ class Assembly {
     form_ = form;
     file_name_ = std::move(file_name);
   }
+  /// The identity of the main source, which an .include of it is recognised by.
+  void set_source_identity(FileIdentity identity) { source_identity_ = identity; }
+  /// Where .include reads its files; without one (the default) every .include is refused.
+  void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
+  /// Writes the symbol file to `symbols` when a run completes.
+  void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
 
   const RunState& state() const { return state_; }
 
@@ -45,6 +52,9 @@ class Assembly {
   std::vector<DiagnosticRecord>* records_ = nullptr;
   DiagnosticForm form_ = DiagnosticForm::plain;
   std::string file_name_;
+  FileIdentity source_identity_;
+  const IncludeResolver* resolver_ = nullptr;
+  TextSink* symbols_ = nullptr;
   RunState state_;
 };
 

@@ -102,6 +102,10 @@ void Parser::reduce(int rhs_length) {
   depth_ -= rhs_length - 1;
 }
 
+void Parser::forget_lookahead() {
+  lookahead_ = no_lookahead;
+}
+
 void Parser::expect(int kind) {
   if (peek() != kind) syntax_error(kind);
   shift();
@@ -141,12 +145,22 @@ int Parser::parse_source() {
 
   // There is no rule for an empty program: the end of the input is accepted only after a
   // line, and only where a new line could begin.
+  conditionals_.rewind();
   parse_line();
   reduce(1);  // line_list -> line
-  while (peek() != end_of_input) {
+  for (;;) {
+    if (!conditionals_.assembling()) skip_lines();
+    if (peek() == end_of_input) {
+      // The end of an included file is where a new line could begin: the including file
+      // goes on.
+      if (!lexer_.in_included_source()) break;
+      leave_included_file();
+      continue;
+    }
     parse_line();
     reduce(2);  // line_list -> line_list line
   }
+  conditionals_.check_closed(0, state_, diag_);
   reduce(1);  // program -> line_list
   return 0;
 }
@@ -160,6 +174,7 @@ void Parser::parse_line() {
     label = parse_label_name();
     expect(':');
   }
+  label_on_line_ = label != nullptr;
   const std::int32_t count = parse_statement();
 
   // The label takes the counter as the statement left it: after a .org on the same line,
@@ -167,10 +182,18 @@ void Parser::parse_line() {
   if (label != nullptr && state_.current_pass == Pass::define) {
     label->defined = true;
     label->value = emitter_.location_counter;
+    label->kind = SymbolKind::label;
+    label->file = state_.source_file;
+    label->line = state_.line_number;
   }
   emitter_.advance_location(count);
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
+  if (pending_include_ != nullptr) {
+    const SourceFile& file = *pending_include_;
+    pending_include_ = nullptr;
+    enter_included_file(file);
+  }
 }
 
 ///  label_name ::= TK_IDENT
@@ -226,6 +249,7 @@ std::int32_t Parser::parse_statement() {
 ///              |  '.' TK_EQU label_name ',' expr
 ///              |  '.' TK_FLAG TK_IDENT ',' flag_target
 ///              |  '.' TK_END
+///              |  '.' TK_IDENT ...      (.include, .if, .else, .endif: parse_source_directive)
 std::int32_t Parser::parse_directive() {
   const StackCheck check(depth_);
   expect('.');
@@ -276,6 +300,9 @@ std::int32_t Parser::parse_directive() {
       if (!value.defined) undefined_in_pass_one();
       name->defined = true;
       name->value = value.number;
+      name->kind = SymbolKind::equ;
+      name->file = state_.source_file;
+      name->line = state_.line_number;
       return 0;
     }
     case TK_FLAG: {
@@ -289,6 +316,9 @@ std::int32_t Parser::parse_directive() {
       reduce(5);
       name->defined = true;
       name->value = bit_address;
+      name->kind = SymbolKind::flag;
+      name->file = state_.source_file;
+      name->line = state_.line_number;
       return 0;
     }
     case TK_END:
@@ -296,6 +326,10 @@ std::int32_t Parser::parse_directive() {
       shift();
       reduce(2);
       return 0;
+    case TK_IDENT:
+      // The words of .include, .if, .else and .endif are names, not keywords, so that a
+      // label or a symbol may still be called so.
+      return parse_source_directive();
     default:
       syntax_error();
   }

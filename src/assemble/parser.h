@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "assemble/conditionals.h"
 #include "assemble/explanations.h"
 #include "assemble/instruction_forms.h"
 #include "base/run_state.h"
@@ -15,6 +16,8 @@ class Diagnostics;
 class Lexer;
 struct SymbolEntry;
 class ListingWriter;
+class SourceFiles;
+struct SourceFile;
 
 /// The source grammar, parsed by recursive descent that keeps the same account of its stack
 /// as a table-driven LALR(1) parser would: every token shifted and every nonterminal reduced
@@ -25,6 +28,7 @@ class ListingWriter;
 ///
 /// Each parse function carries its rule above it, in the form `///  lhs ::= rhs`. The rules live in
 ///   parser.cpp         program, lines, statements, labels, directives, expressions;
+///   source_directives.cpp  .include, .if, .else and .endif, and the lines passed over;
 ///   instructions.cpp   instruction: each mnemonic with its fixed tokens or operand class;
 ///   operand_forms.cpp  the operand classes and their building blocks (registers, bits,
 ///                      jump targets).
@@ -41,8 +45,13 @@ class Parser {
   };
 
   Parser(RunState& state, Diagnostics& diag, Lexer& lexer, CodeEmitter& emitter,
-         ListingWriter* listing)
-      : state_(state), diag_(diag), lexer_(lexer), emitter_(emitter), listing_(listing) {}
+         ListingWriter* listing, SourceFiles& files)
+      : state_(state),
+        diag_(diag),
+        lexer_(lexer),
+        emitter_(emitter),
+        listing_(listing),
+        files_(files) {}
 
   /// One pass over the whole source. Returns 0 at the accepted end of input; every error is
   /// a FatalError thrown through Diagnostics.
@@ -60,6 +69,8 @@ class Parser {
   void shift();
   /// Reduces a rule with `rhs_length` symbols: pops them and pushes its left-hand side.
   void reduce(int rhs_length);
+  /// Drops the lookahead unread, so that the next peek() reads a new token.
+  void forget_lookahead();
   /// Shifts the lookahead if it is `kind`, otherwise "syntax error".
   void expect(int kind);
   /// "syntax error"; `expected` is the kind that was wanted, 0 when one of several was. The
@@ -103,6 +114,19 @@ class Parser {
   ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
   [[noreturn]] void undefined_in_pass_one();
+
+  // ---- included files and conditional assembly (source_directives.cpp) ----
+  /// The directives whose words are no keywords, at the word after the period: .include,
+  /// .if, .else and .endif. Completes the directive begun by parse_directive.
+  std::int32_t parse_source_directive();
+  /// Passes over the lines that a false condition leaves out, listing each without address
+  /// and following only the structure of nested blocks, up to the .else or .endif that ends
+  /// them (which is left to be read) or the end of the current file.
+  void skip_lines();
+  /// Reads on in the file that the line just finished included.
+  void enter_included_file(const SourceFile& file);
+  /// At the end of an included file: its blocks must be closed; back in the including file.
+  void leave_included_file();
 
   // ---- instructions (instructions.cpp) ----
   /// instruction: the lookahead is a mnemonic token. Parses its operands, emits its bytes in
@@ -153,6 +177,11 @@ class Parser {
   Lexer& lexer_;
   CodeEmitter& emitter_;
   ListingWriter* listing_;
+  SourceFiles& files_;
+  Conditionals conditionals_;
+  /// The file that the current line's .include names, entered once the line is done.
+  const SourceFile* pending_include_ = nullptr;
+  bool label_on_line_ = false;
 
   /// The first name of the current .org, .skip or .equ expression that was not yet defined,
   /// and where it stands; the address expression's own start.

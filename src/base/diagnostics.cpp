@@ -58,9 +58,12 @@ void Diagnostics::report(Severity severity, std::string_view message,
     place = view_source_line(source, line_start, offset);
   }
   const std::string_view text = detail.message.empty() ? message : detail.message;
+  // A line of an included file is named by that file; the main source's by the run's name.
+  const std::string_view file =
+      state_.source_name.empty() ? std::string_view(file_name_) : state_.source_name;
 
   if (form_ == DiagnosticForm::gnu) {
-    err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
+    err_.write(file.empty() ? std::string_view("<source>") : file);
     err_.put(':');
     err_.put_decimal(state_.line_number);
     if (place.column > 0) {
@@ -87,6 +90,10 @@ void Diagnostics::report(Severity severity, std::string_view message,
       err_.write("^\n");
     }
   } else {
+    if (!state_.source_name.empty()) {
+      err_.write(state_.source_name);
+      err_.write(": ");
+    }
     err_.write("line: ");
     err_.put_decimal(state_.line_number);
     err_.write(", ");
@@ -96,7 +103,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
   err_.flush();
   if (records_ != nullptr) {
     DiagnosticRecord record;
-    record.file = file_name_;
+    record.file = file;
     record.line = state_.line_number;
     record.column = place.column;
     record.severity = severity;

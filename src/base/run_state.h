@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace tarvik {
 
@@ -14,6 +15,11 @@ struct RunState {
   int line_number = 1;  ///< Source line being read, from 1; advanced by the lexer.
   int error_count = 0;  ///< Counted errors so far; never reset between the passes.
   bool listing_enabled = false;
+  /// The file being read, by number: 0 for the main source, then included files.
+  std::uint16_t source_file = 0;
+  /// The name that leads the diagnostics of an included file's lines; empty in the main
+  /// source, whose diagnostics name no file.
+  std::string_view source_name;
 };
 
 }  // namespace tarvik

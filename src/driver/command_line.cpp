@@ -46,6 +46,9 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.diagnostic_form = DiagnosticForm::gnu;
     } else if (argument == "-fdiagnostics=plain") {
       line.diagnostic_form = DiagnosticForm::plain;
+    } else if (option == 's') {
+      // Like -l, recognised by its letter alone.
+      line.symbol_file = true;
     } else {
       line.error = CommandLineError::bad_flag;
       return line;
@@ -81,6 +84,7 @@ FileNames derive_file_names(std::string_view source_argument) {
   }
   names.listing_file_name = names.base_name + ".lst";
   names.object_file_name = names.base_name + ".obj";
+  names.symbol_file_name = names.base_name + ".sym";
   return names;
 }
 

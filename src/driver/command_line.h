@@ -32,14 +32,16 @@ struct CommandLine {
   bool cgi_mode = false;
   bool listing_enabled = false;  ///< Written in every run except in -cgi mode.
   DiagnosticForm diagnostic_form = DiagnosticForm::plain;  ///< -fdiagnostics=gnu or =plain.
+  bool symbol_file = false;      ///< -s: the symbol file, written except in -cgi mode.
   std::string source_argument;
   CommandLineError error = CommandLineError::none;
   CommandLineRequest request = CommandLineRequest::assemble;
 };
 
 /// Reads the options in the order -l, -F, -A, -cgi, then the whole words --help, --version
-/// and -fdiagnostics=FORM; the first argument that does not begin with '-' is the source, and
-/// anything after it is ignored. --help and --version end the reading where they stand.
+/// and -fdiagnostics=FORM, then -s; the first argument that does not begin with '-' is the
+/// source, and anything after it is ignored. --help and --version end the reading where they
+/// stand.
 CommandLine parse_command_line(int argc, const char* const* argv);
 
 /// The text of --help: the usage line with `program`, one line per option, the format names.
@@ -54,10 +56,12 @@ struct FileNames {
   std::string base_name;
   std::string listing_file_name;
   std::string object_file_name;
+  std::string symbol_file_name;
 };
 
 /// "prog.asm" (any case of the suffix) is read as is; any other argument gains ".asm". The
-/// listing and object names append ".lst" and ".obj" to the base name, always in lower case.
+/// listing, object and symbol file names append ".lst", ".obj" and ".sym" to the base name,
+/// always in lower case.
 FileNames derive_file_names(std::string_view source_argument);
 
 }  // namespace tarvik

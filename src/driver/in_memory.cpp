@@ -62,6 +62,7 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
   TextSink object;
   TextSink listing;
   TextSink diagnostics;
+  TextSink symbols;
 
   const OutputFormat& format = output_formats[select_output_format(format_name, diagnostics)];
   if (format_name && format.name != *format_name) {
@@ -78,6 +79,9 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
   Assembly assembly(source, writer, with_listing ? &listing : nullptr, diagnostics);
   assembly.record_diagnostics(result.records);
   assembly.set_diagnostic_form(options.diagnostic_form, options.file_name);
+  assembly.set_source_identity(options.source_identity);
+  assembly.set_include_resolver(options.includes);
+  if (options.with_symbols) assembly.write_symbols_to(symbols);
   result.completed = assembly.run();
   writer.close();
 
@@ -86,6 +90,7 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
   result.object = object.text();
   result.listing = listing.text();
   result.diagnostics = diagnostics.text();
+  result.symbols = symbols.text();
   return result;
 }
 

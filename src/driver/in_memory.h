@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/diagnostics.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 
@@ -21,6 +22,7 @@ struct AssembleResult {
   std::string object;       ///< The object text as written (also when the run aborted).
   std::string listing;      ///< The listing text (empty without a listing).
   std::string diagnostics;  ///< Everything written to the error stream, warnings included.
+  std::string symbols;      ///< The symbol file of a completed run, when asked for.
   /// The same diagnostics as records, in the order they were written.
   std::vector<DiagnosticRecord> records;
   /// Where the emitted bytes went; a byte at the address that follows a range extends it.
@@ -31,14 +33,24 @@ struct AssembleResult {
   int exit_status = 1;  ///< 0 only when completed without any counted error.
 };
 
-/// How assemble_in_memory runs: the command line's -F, -A and -fdiagnostics, and the name
-/// that the editor form and the records give the source.
+/// How assemble_in_memory runs: the command line's -F, -A and -fdiagnostics, the name that
+/// the editor form, the records and the symbol file give the source, and what the run may
+/// read besides its source.
 struct AssembleOptions {
   std::optional<std::string> format_name;
   std::optional<std::string> format_argument;
   bool with_listing = true;
   DiagnosticForm diagnostic_form = DiagnosticForm::plain;
-  std::string file_name;  ///< Empty: records name no file, the editor form says "<source>".
+  /// Empty: records name no file, the editor form says "<source>", the symbol file shows
+  /// the main source's lines as ":LINE". Relative .include names are taken from its
+  /// directory.
+  std::string file_name;
+  /// Where .include finds its files. Without one (the default) every .include is refused
+  /// with a fatal diagnostic: a source that came with a web request must not read the
+  /// server's files.
+  const IncludeResolver* includes = nullptr;
+  FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
+  bool with_symbols = false;     ///< Writes AssembleResult::symbols.
 };
 
 /// Assembles `source` from memory into memory, as the command line would. The records carry

@@ -14,6 +14,7 @@
 #include "assemble/assembly.h"
 #include "base/text_sink.h"
 #include "driver/command_line.h"
+#include "driver/file_includes.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
 
@@ -37,6 +38,7 @@ constexpr std::string_view out_of_memory_message = "Cannot allocate memory.\n";
 struct SourceText {
   std::unique_ptr<char[]> bytes;
   std::size_t size = 0;
+  FileIdentity identity;  ///< Recognises an .include of the source itself.
   std::string_view text() const { return {bytes.get(), size}; }
 };
 
@@ -64,8 +66,12 @@ bool read_source(const std::string& name, SourceText& source) {
   // or a device starts with a block and doubles it as it fills.
   struct stat info {};
   std::size_t capacity = 1 << 16;
-  if (fstat(file.fd(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-    capacity = static_cast<std::size_t>(info.st_size) + 1;
+  if (fstat(file.fd(), &info) == 0) {
+    source.identity = {static_cast<std::uint64_t>(info.st_dev),
+                       static_cast<std::uint64_t>(info.st_ino)};
+    if (S_ISREG(info.st_mode) && info.st_size > 0) {
+      capacity = static_cast<std::size_t>(info.st_size) + 1;
+    }
   }
   std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
   std::size_t length = 0;
@@ -170,6 +176,19 @@ int run_command(int argc, const char* const* argv) {
     }
     listing.emplace(file, true);
   }
+  // The symbol file is made now, so that a name that cannot be created stops the run before
+  // it starts; it is filled only when the run completes. In -cgi mode there is none: the
+  // program's files stay on the server.
+  std::optional<TextSink> symbols;
+  const bool with_symbols = line.symbol_file && !line.cgi_mode;
+  if (with_symbols) {
+    std::FILE* file = std::fopen(names.symbol_file_name.c_str(), "w");
+    if (file == nullptr) {
+      write_with_name(err, "Cannot open file: %s for writting.\n", names.symbol_file_name);
+      return 1;
+    }
+    symbols.emplace(file, true);
+  }
 
   if (line.cgi_mode) names.object_file_name = "stdout";
   const OutputFormat& format = output_formats[select_output_format(line.format_name, err)];
@@ -188,6 +207,11 @@ int run_command(int argc, const char* const* argv) {
 
   Assembly assembly(source.text(), *writer, listing ? &*listing : nullptr, err);
   assembly.set_diagnostic_form(line.diagnostic_form, names.input_file_name);
+  assembly.set_source_identity(source.identity);
+  // A -cgi run assembles a web user's text, which must not read the server's files.
+  const FileIncludes file_includes;
+  if (!line.cgi_mode) assembly.set_include_resolver(&file_includes);
+  if (symbols) assembly.write_symbols_to(*symbols);
   const bool cgi_mode = line.cgi_mode;
   const auto announce_pass = [cgi_mode](int pass) {
     if (pass == 1) write_banner();
@@ -205,15 +229,19 @@ int run_command(int argc, const char* const* argv) {
   writer->close();
   const bool object_written = object.close();
   const bool listing_written = listing ? listing->close() : true;
+  const bool symbols_written = symbols ? symbols->close() : true;
   if (!object_written) write_with_name(err, "Error writing %s\n", names.object_file_name);
   if (!listing_written) write_with_name(err, "Error writing %s\n", names.listing_file_name);
+  if (!symbols_written) write_with_name(err, "Error writing %s\n", names.symbol_file_name);
 
   // In -cgi mode the source is the file that goes, on success and on abort alike; the object
   // stays. Otherwise an aborted run, or one whose files were not fully written, leaves no
   // object file behind.
-  const bool write_failed = !object_written || !listing_written;
+  const bool write_failed = !object_written || !listing_written || !symbols_written;
   const bool delete_object = !object_is_stdout && (write_failed || (!completed && !cgi_mode));
   if (delete_object) std::remove(names.object_file_name.c_str());
+  // The symbol file of a run that did not complete would describe no object.
+  if (symbols && !completed) std::remove(names.symbol_file_name.c_str());
   if (cgi_mode) std::remove(names.input_file_name.c_str());
 
   const bool clean = completed && assembly.state().error_count == 0 && !write_failed;

@@ -148,11 +148,13 @@ DiagnosticDetail number_detail(std::string_view number, char digit, unsigned bas
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
 
 Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, SymbolTable& symbols)
-    : source_(source), state_(state), diag_(diag), symbols_(symbols) {
+    : main_source_(source), source_(source), state_(state), diag_(diag), symbols_(symbols) {
   rewind();
 }
 
 void Lexer::rewind() {
+  frames_.clear();
+  source_ = main_source_;
   // A byte-order mark is no part of the first line: it is neither scanned nor listed.
   const std::size_t start = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
   position_ = start;
@@ -185,12 +187,67 @@ void Lexer::unread_char(int c) {
   if (line_start_ > position_) line_start_ = position_;
 }
 
-int Lexer::next_token() {
+void Lexer::advance_pending_line() {
   if (newline_pending_) {
     newline_pending_ = false;
     // Wraps rather than overflows on a source of more than 2^31 lines.
     state_.line_number = static_cast<int>(static_cast<unsigned>(state_.line_number) + 1u);
   }
+}
+
+void Lexer::enter_source(std::string_view text) {
+  // The including line's newline is still pending: it is taken up on the way back.
+  frames_.push_back(Frame{source_, position_, line_start_, state_.line_number});
+  source_ = text;
+  // An included file may begin with a byte-order mark as well.
+  position_ = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
+  line_start_ = position_;
+  token_start_ = position_;
+  unterminated_start_ = no_unterminated_line;
+  line_finished_ = false;
+  newline_pending_ = false;
+  state_.line_number = 1;
+}
+
+void Lexer::leave_source() {
+  if (frames_.empty()) return;
+  const Frame frame = frames_.back();
+  frames_.pop_back();
+  source_ = frame.source;
+  position_ = frame.position;
+  line_start_ = frame.line_start;
+  token_start_ = position_;
+  // The including line ended with its line feed: it is no unterminated last line.
+  unterminated_start_ = no_unterminated_line;
+  line_finished_ = false;
+  state_.line_number = frame.line_number;
+  newline_pending_ = true;
+}
+
+std::string_view Lexer::peek_line() {
+  advance_pending_line();
+  const std::size_t end = std::min(source_.find('\n', position_), source_.size());
+  return source_.substr(position_, end - position_);
+}
+
+std::string_view Lexer::skip_line() {
+  advance_pending_line();
+  const std::size_t line_feed_at = source_.find('\n', position_);
+  if (line_feed_at == std::string_view::npos) {
+    // The last line, without a line feed: the end of the source follows.
+    const std::string_view text = source_.substr(position_, capture_limit);
+    position_ = source_.size();
+    line_start_ = position_;
+    line_finished_ = false;
+    return text;
+  }
+  position_ = line_feed_at + 1;
+  finish_line();
+  return token_value_.text;
+}
+
+int Lexer::next_token() {
+  advance_pending_line();
   // Blanks are stepped over in the buffer; the first character after them starts the token.
   const char* const text = source_.data();
   std::size_t at = position_;
@@ -512,13 +569,11 @@ int Lexer::scan_string() {
     if (!cut) text_[length++] = static_cast<char>(c);
   }
 
-  // The first pass only counts the bytes; the second emits them.
-  if (state_.current_pass == Pass::define) {
-    token_value_.number = static_cast<std::int32_t>(length);
-  } else {
-    text_[length] = '\0';
-    token_value_.text = std::string_view(text_.data(), length);
-  }
+  // The first pass only counts the bytes; the second emits them. An .include reads the text
+  // in both.
+  text_[length] = '\0';
+  token_value_.text = std::string_view(text_.data(), length);
+  if (state_.current_pass == Pass::define) token_value_.number = static_cast<std::int32_t>(length);
   return TK_STRING;
 }
 

@@ -47,6 +47,24 @@ class Lexer final : public SourcePosition {
   /// source_line()) and returns true, once; otherwise false.
   bool finish_last_line();
 
+  /// Reads `text`, an included file, from its first line on, right after the newline of the
+  /// line that included it; line_number counts its lines from 1.
+  void enter_source(std::string_view text);
+  /// Back in the including source after the included one has given the end of the input,
+  /// on the line after the one that included it.
+  void leave_source();
+  /// Whether the end of the input is that of an included source.
+  bool in_included_source() const { return !frames_.empty(); }
+
+  /// For lines that are passed over unread: whether the current source has no line left.
+  bool at_end_of_source() const { return position_ >= source_.size(); }
+  /// The next line up to its line feed (or the end of the source), without reading it; the
+  /// line number is that line's from here on, as its first token would make it.
+  std::string_view peek_line();
+  /// Passes over the line that peek_line() showed, its line feed included, and returns its
+  /// capture (the first 100 characters) for the listing, valid until the next read.
+  std::string_view skip_line();
+
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.
   int read_char();
   /// Pushes `c` back so that read_char returns it again; shortens the capture by one.
@@ -66,11 +84,22 @@ class Lexer final : public SourcePosition {
   int read_escape(int quote);
   [[noreturn]] void invalid_escape(int c, std::size_t backslash);
 
+  /// Where reading stopped in an including source, to go on there after the included one.
+  struct Frame {
+    std::string_view source;
+    std::size_t position;
+    std::size_t line_start;
+    int line_number;
+  };
+  void advance_pending_line();
+
+  std::string_view main_source_;
   std::string_view source_;
   std::size_t position_ = 0;
   /// Where the token that next_token() returned last begins: a column is this less the
   /// line's start.
   std::size_t token_start_ = 0;
+  std::vector<Frame> frames_;
   RunState& state_;
   Diagnostics& diag_;
   SymbolTable& symbols_;

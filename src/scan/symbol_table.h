@@ -13,6 +13,9 @@ namespace tarvik {
 
 class Diagnostics;
 
+/// What gave a symbol its value last.
+enum class SymbolKind : std::uint8_t { none, predefined, label, equ, flag };
+
 /// A name of the source that is not a keyword: a label, an .equ or .flag name, or a
 /// predefined register or bit name.
 struct SymbolEntry {
@@ -24,6 +27,11 @@ struct SymbolEntry {
   /// that walking a long bucket seldom compares text.
   std::uint32_t full_hash = 0;
   bool defined = false;  ///< Set by a label, .equ or .flag (predefined names start so).
+  SymbolKind kind = SymbolKind::none;
+  /// Where the definition that set the value stands: the file's number (0 for the main
+  /// source) and its line.
+  std::uint16_t file = 0;
+  std::int32_t line = 0;
 };
 
 /// Case-insensitive comparison by upper-case folding; the difference of the first pair of

@@ -1,0 +1,112 @@
+#include "assemble/conditionals.h"
+
+#include "base/diagnostics.h"
+#include "scan/symbol_table.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr bool is_blank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
+}
+
+constexpr bool is_name_char(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+}  // namespace
+
+ConditionalWord conditional_word(std::string_view word) {
+  if (compare_nocase(word, "if") == 0) return ConditionalWord::if_word;
+  if (compare_nocase(word, "else") == 0) return ConditionalWord::else_word;
+  if (compare_nocase(word, "endif") == 0) return ConditionalWord::endif_word;
+  return ConditionalWord::none;
+}
+
+ConditionalWord find_conditional_word(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && is_blank(line[at])) ++at;
+  if (at == line.size() || line[at] != '.') return ConditionalWord::none;
+  ++at;
+  // As in the directives that are read, blanks may stand between the period and the word.
+  while (at < line.size() && is_blank(line[at])) ++at;
+  const std::size_t start = at;
+  while (at < line.size() && is_name_char(line[at])) ++at;
+  // The longest word is five letters; a longer name is none of them.
+  if (at - start > 5) return ConditionalWord::none;
+  return conditional_word(line.substr(start, at - start));
+}
+
+void Conditionals::push(Level level, Diagnostics& diag) {
+  if (levels_.size() >= max_depth) diag.fatal(".if nested deeper than 32 levels");
+  levels_.push_back(level);
+  update_skipping();
+}
+
+void Conditionals::open_if(std::int32_t value, const RunState& state, std::size_t file_depth,
+                           Diagnostics& diag) {
+  bool condition = value != 0;
+  if (state.current_pass == Pass::define) {
+    decisions_.push_back(condition);
+  } else if (replayed_ < decisions_.size()) {
+    // A .flag further down may have changed a name's value since the first pass read this
+    // line; the second pass must still assemble the lines that the first pass assembled.
+    condition = decisions_[replayed_++];
+  }
+  push(Level{state.line_number, file_depth, condition}, diag);
+}
+
+void Conditionals::open_skipped_if(const RunState& state, std::size_t file_depth,
+                                   Diagnostics& diag) {
+  // Inside lines that are passed over, neither side of the nested block is assembled.
+  push(Level{state.line_number, file_depth, false}, diag);
+}
+
+Conditionals::Level& Conditionals::innermost(std::size_t file_depth, std::string_view unmatched,
+                                             Diagnostics& diag) {
+  // A block belongs to the file that opened it: an included file cannot close it.
+  if (levels_.empty() || levels_.back().file_depth != file_depth) diag.fatal(unmatched);
+  return levels_.back();
+}
+
+void Conditionals::on_else(std::size_t file_depth, Diagnostics& diag) {
+  Level& level = innermost(file_depth, ".else without .if", diag);
+  if (level.else_seen) diag.fatal("Second .else for the same .if");
+  level.else_seen = true;
+  update_skipping();
+}
+
+void Conditionals::on_endif(std::size_t file_depth, Diagnostics& diag) {
+  innermost(file_depth, ".endif without .if", diag);
+  levels_.pop_back();
+  update_skipping();
+}
+
+void Conditionals::check_closed(std::size_t file_depth, RunState& state,
+                                Diagnostics& diag) const {
+  if (levels_.empty() || levels_.back().file_depth != file_depth) return;
+  // The report names the block's .if, the line that has no .endif.
+  state.line_number = levels_.back().if_line;
+  diag.fatal(".if without .endif");
+}
+
+void Conditionals::rewind() {
+  levels_.clear();
+  skipping_from_ = none;
+  replayed_ = 0;
+}
+
+void Conditionals::update_skipping() {
+  skipping_from_ = none;
+  for (std::size_t i = 0; i < levels_.size(); ++i) {
+    // The lines before the .else are assembled when the condition holds, those after it when
+    // it does not.
+    if (levels_[i].condition == levels_[i].else_seen) {
+      skipping_from_ = i;
+      return;
+    }
+  }
+}
+
+}  // namespace tarvik

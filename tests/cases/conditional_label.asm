@@ -1,0 +1,3 @@
+; A conditional directive takes no label.
+        .if 1
+here:   .endif

@@ -1,0 +1,7 @@
+        .if 0
+        nop
+        .else
+        nop
+        .else
+        nop
+        .endif

@@ -1,0 +1,7 @@
+        nop
+        .if 1
+        nop
+        .if 0
+        nop
+        .endif
+        nop

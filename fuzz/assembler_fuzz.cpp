@@ -2,9 +2,12 @@
 //
 // The first input byte picks the run's settings: the object format (one of the seven, none, an
 // empty name or an unknown one), the -A text and whether a listing is written. The rest is the
-// source. The first run goes through the format registry as the command line does; the second
-// drives the two passes straight into a writer that records every address and byte. Both must
-// agree, and when the object is Intel HEX its records must decode to exactly the recorded bytes.
+// source and the files it may include: a line "%file" ends the text of one file and starts the
+// next, and the files after the main source are called a, b, c and so on (the main source
+// itself is "main"), all in an in-memory file system. The first run goes through the format
+// registry as the command line does; the second drives the two passes straight into a writer
+// that records every address and byte. Both must agree, and when the object is Intel HEX its
+// records must decode to exactly the recorded bytes.
 
 #include <array>
 #include <cstddef>
@@ -23,6 +26,8 @@
 #include "driver/in_memory.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
+#include "scan/source_files.h"
+#include "scan/symbol_table.h"
 
 namespace {
 
@@ -85,11 +90,19 @@ Placed decode_intel_hex(std::string_view text) {
   return bytes;
 }
 
+// A diagnostic line, led by the name of an included file when it is on one of its lines.
+bool is_diagnostic_line(std::string_view line) {
+  if (line.starts_with("line: ")) return true;
+  const std::size_t colon = line.find(": line: ");
+  // The file names are a to z and main.
+  return colon != std::string_view::npos && colon >= 1 && colon <= 4;
+}
+
 std::size_t count_diagnostic_lines(std::string_view text) {
   std::size_t count = 0;
   std::size_t start = 0;
   while (start < text.size()) {
-    if (text.substr(start).starts_with("line: ")) ++count;
+    if (is_diagnostic_line(text.substr(start))) ++count;
     const std::size_t end = text.find('\n', start);
     if (end == std::string_view::npos) break;
     start = end + 1;
@@ -122,6 +135,49 @@ constexpr std::array<const char*, 13> arguments = {nullptr,
                                                    "  +42z",
                                                    "-99999999999999999999"};
 
+constexpr std::string_view file_separator = "\n%file\n";
+
+/// The main source and, after each separator, one more file of the in-memory file system.
+std::string_view split_files(std::string_view input, tarvik::MemoryIncludes& files) {
+  std::size_t end = input.find(file_separator);
+  const std::string_view main = input.substr(0, end);
+  files.add("main", std::string(main));
+  std::string name = "a";
+  while (end != std::string_view::npos && name.size() == 1 && name[0] <= 'z') {
+    // The separator's first line feed ends the last line of the file before it.
+    const std::size_t start = end + file_separator.size();
+    end = input.find(file_separator, start);
+    files.add(name, std::string(input.substr(start, end == std::string_view::npos
+                                                         ? std::string_view::npos
+                                                         : end + 1 - start)));
+    ++name[0];
+  }
+  return main;
+}
+
+/// A symbol file's names, in order, are sorted without regard to case, each once.
+void check_symbol_order(std::string_view text) {
+  std::string previous;
+  bool first = true;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    require(end != std::string_view::npos, "symbols: last line without a line feed");
+    const std::string_view line = text.substr(0, end);
+    text.remove_prefix(end + 1);
+    // VALUE KIND NAME FILE:LINE, the kind padded to five characters.
+    const std::size_t value_end = line.find(' ');
+    require(value_end == 4 || value_end == 8, "symbols: value of other than 4 or 8 digits");
+    const std::string_view rest = line.substr(value_end + 1);
+    require(rest.starts_with("label ") || rest.starts_with("equ   ") || rest.starts_with("flag  "),
+            "symbols: unknown kind");
+    const std::string_view named = rest.substr(6);
+    const std::string name(named.substr(0, named.find(' ')));
+    require(first || tarvik::compare_nocase(previous, name) < 0, "symbols: not sorted");
+    previous = name;
+    first = false;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -132,10 +188,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argument_text = arguments[(settings / (2 * format_choices)) % arguments.size()];
   const std::optional<std::string> argument =
       argument_text ? std::optional<std::string>(argument_text) : std::nullopt;
-  const std::string_view source(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  tarvik::MemoryIncludes files;
+  const std::string_view source = split_files(input, files);
 
+  tarvik::InMemoryOptions options;
+  options.includes = &files;
+  options.source_name = "main";
+  options.source_identity = files.identity("main");
+  options.with_symbols = true;
   const tarvik::AssembleResult result =
-      tarvik::assemble_in_memory(source, format, argument, with_listing);
+      tarvik::assemble_in_memory(source, format, argument, with_listing, options);
 
   // A run that stops says why, in a diagnostic line; a clean run says nothing of the source.
   const std::size_t diagnostic_lines = count_diagnostic_lines(result.diagnostics);
@@ -148,12 +211,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (result.completed && result.error_count == 0)
     require(diagnostic_lines == 0, "diagnostic line in a run without errors");
   if (!with_listing) require(result.listing.empty(), "listing written without a listing");
+  if (!result.completed) require(result.symbols.empty(), "symbol file of an aborted run");
+  check_symbol_order(result.symbols);
 
   // The same source straight into a recording writer must give the same run.
   RecordingWriter recorder;
   tarvik::TextSink listing;
   tarvik::TextSink diagnostics;
   tarvik::Assembly again(source, recorder, with_listing ? &listing : nullptr, diagnostics);
+  again.set_source_file(options.source_name, options.source_identity);
+  again.set_include_resolver(&files);
   const bool completed = again.run();
   require(completed == result.completed, "second run ended differently");
   require(again.state().error_count == result.error_count, "second run counted differently");

@@ -2,6 +2,7 @@
 // and checks standard output, standard error, the exit status and every file left behind.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -444,6 +445,113 @@ TEST_F(CommandLineTest, CgiWriteErrorOnStdoutIsReported) {
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Error writing stdout\n");
   EXPECT_TRUE(files().empty());
+}
+
+// -s is recognised by its letter, like -l, in any place among the options; its file is the
+// base name with ".sym", filled only by a run that completes.
+const std::string labelled = "start: mov a,#1\n";
+const std::string labelled_symbols = "2000 label start x.asm:1\n";
+
+TEST_F(CommandLineTest, SymbolFileOptionWritesTheSymbols) {
+  const std::vector<std::string> forms[] = {
+      {"-s", "x"}, {"-sym", "x"}, {"-s", "-s", "-Fhex", "x"}, {"-Fhex", "-s", "x.asm"}};
+  for (const std::vector<std::string>& args : forms) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
+    write("x.asm", labelled);
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(files(), (Files{{"x.asm", labelled},
+                              {"x.lst", "2000: 74 01        " + labelled},
+                              {"x.obj", program_hex},
+                              {"x.sym", labelled_symbols}}));
+  }
+  // Without -s a symbol file of an earlier run is left alone.
+  write("x.sym", "old\n");
+  EXPECT_EQ(run({"x"}).status, 0);
+  EXPECT_EQ(read_file(work_ / "x.sym"), "old\n");
+}
+
+TEST_F(CommandLineTest, SymbolFileIsLeftOnlyByARunThatCompletes) {
+  struct Case {
+    std::string source;
+    int status;
+    bool symbols_left;
+  };
+  const Case cases[] = {
+      {"start: mov a,#1\n\tljmp nowhere\n", 1, false},  // fatal in the second pass
+      {"start: .flag f, 30h.0\n", 1, false},            // counted in the first pass
+      {"start: .db 300\n", 1, true},                    // counted in the second: completes
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    for (const auto& entry : fs::directory_iterator(work_)) fs::remove(entry.path());
+    write("x.asm", c.source);
+    write("x.sym", "from an earlier run\n");
+    const RunResult r = run({"-s", "x"});
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(fs::exists(work_ / "x.sym"), c.symbols_left);
+    if (c.symbols_left) {
+      EXPECT_EQ(read_file(work_ / "x.sym"), labelled_symbols);
+    }
+  }
+}
+
+TEST_F(CommandLineTest, SymbolFileFailuresAreThoseOfTheListing) {
+  write("x.asm", labelled);
+  // A name that cannot be created stops the run before it starts.
+  fs::create_directory(work_ / "x.sym");
+  RunResult r = run({"-s", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "Cannot open file: x.sym for writting.\n");
+  fs::remove(work_ / "x.sym");
+  fs::remove(work_ / "x.lst");
+
+  // A write error is reported at the end and removes the object.
+  fs::create_symlink("/dev/full", work_ / "x.sym");
+  r = run({"-s", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(after_banner(r.out), both_passes);
+  EXPECT_EQ(r.err, "Error writing x.sym\n");
+  EXPECT_EQ(files(), (Files{{"x.asm", labelled},
+                            {"x.lst", "2000: 74 01        " + labelled},
+                            {"x.sym", "-> /dev/full"}}));
+}
+
+TEST_F(CommandLineTest, CgiModeReadsNoIncludeFileAndWritesNoSymbolFile) {
+  write("defs.inc", "\t.equ one, 1\n");
+  write("x.asm", "\t.include \"defs.inc\"\n\tmov a,#one\n");
+  RunResult r = run({"-cgi", "-s", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "line: 1, Cannot include defs.inc: this run reads no files.\n");
+  EXPECT_EQ(files(), (Files{{"defs.inc", "\t.equ one, 1\n"}}));
+
+  write("x.asm", labelled);
+  r = run({"-cgi", "-s", "x"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), (Files{{"defs.inc", "\t.equ one, 1\n"}}));
+}
+
+TEST_F(CommandLineTest, IncludeOfAFifoIsRefusedWithoutWaitingForAWriter) {
+  ASSERT_EQ(mkfifo((work_ / "pipe.inc").c_str(), 0600), 0);
+  write("x.asm", "\tnop\n\t.include \"pipe.inc\"\n");
+  const RunResult r = run({"x"});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "line: 2, Include file is not a regular file: pipe.inc.\n");
+}
+
+TEST_F(CommandLineTest, IncludeNamesAreTakenFromTheIncludingFilesDirectory) {
+  fs::create_directories(work_ / "src" / "lib");
+  write("src/prog.asm", "\t.include \"lib/a.inc\"\n\tmov a,#two\n");
+  write("src/lib/a.inc", "\t.include \"b.inc\"\n");
+  write("src/lib/b.inc", "\t.equ two, 2\n\t.db 300\n");
+  const RunResult r = run({"-s", "src/prog"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "src/lib/b.inc: line: 2, Expression greater than 8-bits.\n");
+  EXPECT_EQ(read_file(work_ / "src/prog.sym"), "0002 equ   two src/lib/b.inc:1\n");
 }
 
 TEST_F(CommandLineTest, LongFileNamesAreNotCut) {

@@ -133,6 +133,13 @@ class ExampleProgramsTest : public ::testing::Test {
   std::optional<std::string> assemble(const fs::path& source) {
     const fs::path copy = dir_ / source.filename();
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+    // The files that a program includes stand beside it.
+    for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path())) {
+      if (entry.path().extension() == ".inc") {
+        fs::copy_file(entry.path(), dir_ / entry.path().filename(),
+                      fs::copy_options::overwrite_existing);
+      }
+    }
     const ProcessResult run = run_process({TARVIK_BINARY, copy.filename().string()}, dir_, "");
     const fs::path stem = dir_ / copy.stem();
     if (run.status != 0 || !run.err.empty() || !fs::exists(stem.string() + ".obj")) {
@@ -286,6 +293,42 @@ TEST_F(SimulatorTest, BlinkTogglesTheLedEveryHalfSecond) {
   // Two half seconds of a 12 MHz crystal between the first and the third toggle, within 2%.
   const double between = static_cast<double>(ticks[1] - ticks[0]);
   EXPECT_NEAR(between, 2 * 0.5 * 12e6, 0.02 * 12e6);
+}
+
+// The two programs of examples/shared share board.inc, whose .if gives each the constants
+// of its own crystal: blink.asm the 12 MHz ones, hello.asm those of 11.0592 MHz.
+TEST_F(SimulatorTest, SharedBoardBlinkTogglesTheLedEveryHalfSecondAtTwelveMegahertz) {
+  const std::optional<std::string> listing = assemble(example("shared/blink.asm"));
+  ASSERT_TRUE(listing);
+  std::array<unsigned long long, 2> ticks{};
+  for (const int arrival : {1, 3}) {
+    SCOPED_TRACE("arrival " + std::to_string(arrival) + " at the loop");
+    SimulatorRun run;
+    run.stop_address = address_of(*listing, "loop");
+    run.stop_hits = arrival;
+    run.queries = {sfr(sfr_p1)};
+    const std::optional<SimulatorStop> stop = simulate(run);
+    ASSERT_TRUE(stop);
+    EXPECT_EQ(stop->values[0] & 1, (arrival - 1) % 2 == 0 ? 1 : 0);
+    ticks[arrival == 1 ? 0 : 1] = stop->clock_ticks;
+  }
+  const double between = static_cast<double>(ticks[1] - ticks[0]);
+  EXPECT_NEAR(between, 2 * 0.5 * 12e6, 0.02 * 12e6);
+}
+
+TEST_F(SimulatorTest, SharedBoardHelloSendsAtNinetySixHundredBaudAndLightsTheLed) {
+  const std::optional<std::string> listing = assemble(example("shared/hello.asm"));
+  ASSERT_TRUE(listing);
+  SimulatorRun run;
+  run.stop_address = address_of(*listing, "done");
+  run.queries = {sfr(sfr_th1), sfr(sfr_p1)};
+  run.capture_serial = true;
+  const std::optional<SimulatorStop> stop = simulate(run);
+  ASSERT_TRUE(stop);
+  EXPECT_EQ(stop->serial, "Hello, world!\r\n");
+  // The 11.0592 MHz side of the .if, without the doubled rate: 9600 baud.
+  EXPECT_EQ(stop->values[0], 256 - 11059200 / (12 * 32 * 9600));
+  EXPECT_EQ(stop->values[1] & 1, 0) << "the LED is lit";
 }
 
 TEST_F(SimulatorTest, SerialHelloSendsItsGreetingThroughTheUart) {
@@ -458,13 +501,15 @@ TEST_F(SimulatorTest, InstructionTourComputesWhatEachInstructionMust) {
 // simulator test above (the list below names them): a new example needs one as well. This
 // test needs no simulator.
 TEST_F(ExampleProgramsTest, EveryExampleAssemblesCleanlyAndIsRunInTheSimulator) {
-  const std::set<std::string> run_above = {"serial_hello.asm", "lookup_table.asm",
-                                           "timer_interrupt.asm", "math_library.asm", "blink.asm"};
+  const std::set<std::string> run_above = {
+      "serial_hello.asm", "lookup_table.asm", "timer_interrupt.asm", "math_library.asm",
+      "blink.asm",        "shared/blink.asm", "shared/hello.asm"};
   std::set<std::string> found;
-  for (const fs::directory_entry& entry : fs::directory_iterator(example(""))) {
+  for (const fs::directory_entry& entry : fs::recursive_directory_iterator(example(""))) {
     if (entry.path().extension() != ".asm") continue;
-    found.insert(entry.path().filename().string());
-    SCOPED_TRACE(entry.path().filename().string());
+    const std::string name = fs::relative(entry.path(), example("")).string();
+    found.insert(name);
+    SCOPED_TRACE(name);
     const std::optional<std::string> listing = assemble(entry.path());
     ASSERT_TRUE(listing);
     EXPECT_FALSE(listing->empty());

@@ -22,7 +22,7 @@ enum class DiagnosticForm : unsigned char { plain, gnu };
 
 /// One diagnostic as data, for callers that show it themselves (an editor, the web page).
 struct DiagnosticRecord {
-  std::string file;  ///< The source's name; empty for a source held only in memory.
+  std::string file;  ///< The included file's name; empty on a line of the main source.
   int line = 0;      ///< From 1; 0 when the message belongs to no line.
   int column = 0;    ///< From 1; 0 when not known.
   Severity severity = Severity::fatal;
@@ -57,8 +57,10 @@ struct DiagnosticDetail {
 };
 
 /// Writes every diagnostic line of a run and counts the counted errors: "line: N, message."
-/// by default, or the editor form. With a record list it also keeps each diagnostic as a
-/// record, with its column and the detail's message and hint.
+/// by default (on a line of an included file led by its name, "defs.inc: line: N,
+/// message."), or the editor form, which names the file on every line. With a record list it
+/// also keeps each diagnostic as a record, with its file, its column and the detail's message
+/// and hint.
 class Diagnostics {
  public:
   Diagnostics(RunState& state, TextSink& err, std::vector<DiagnosticRecord>* records = nullptr)

@@ -7,26 +7,9 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "driver/descriptor.h"
+
 namespace tarvik {
-
-namespace {
-
-/// Closes a descriptor when it goes out of scope, an exception included.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
-};
-
-}  // namespace
 
 std::string FileIncludes::read(const std::string& path, SourceFile& file) const {
   // Without O_NONBLOCK, opening a FIFO would wait for a writer before fstat could refuse it.

@@ -14,6 +14,7 @@
 #include "assemble/assembly.h"
 #include "base/text_sink.h"
 #include "driver/command_line.h"
+#include "driver/descriptor.h"
 #include "driver/file_includes.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
@@ -40,21 +41,6 @@ struct SourceText {
   std::size_t size = 0;
   FileIdentity identity;  ///< Recognises an .include of the source itself.
   std::string_view text() const { return {bytes.get(), size}; }
-};
-
-/// Closes a descriptor when it goes out of scope, an exception included.
-class Descriptor {
- public:
-  explicit Descriptor(int fd) : fd_(fd) {}
-  Descriptor(const Descriptor&) = delete;
-  Descriptor& operator=(const Descriptor&) = delete;
-  ~Descriptor() {
-    if (fd_ >= 0) close(fd_);
-  }
-  int fd() const { return fd_; }
-
- private:
-  int fd_;
 };
 
 /// Reads the whole file in one go, into memory that is not cleared first. A directory, or any

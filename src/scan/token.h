@@ -89,7 +89,8 @@ struct SemanticValue {
   bool defined = false;
   SymbolEntry* symbol = nullptr;
   const KeywordEntry* keyword = nullptr;
-  /// A newline's source line, or a string constant's characters in the second pass. Points
+  /// A newline's source line, or a string constant's characters (in both passes: the first
+  /// pass's byte lists count them by `number`, an .include reads its name here). Points
   /// into the lexer and stays valid until the next token is read.
   std::string_view text;
 };

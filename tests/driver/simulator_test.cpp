@@ -274,48 +274,34 @@ std::array<long long, 3> packed_bcd(unsigned n) {
   return {digit(10000), digit(1000) * 16 + digit(100), digit(10) * 16 + digit(1)};
 }
 
+// examples/shared/blink.asm is the same program on the 12 MHz side of board.inc's .if, which
+// gives it the delay count of that crystal.
 TEST_F(SimulatorTest, BlinkTogglesTheLedEveryHalfSecond) {
-  const std::optional<std::string> listing = assemble(example("blink.asm"));
-  ASSERT_TRUE(listing);
-  // The loop's first instruction toggles the LED; stop at its first and third arrivals.
-  std::array<unsigned long long, 2> ticks{};
-  for (const int arrival : {1, 3}) {
-    SCOPED_TRACE("arrival " + std::to_string(arrival) + " at the loop");
-    SimulatorRun run;
-    run.stop_address = address_of(*listing, "loop");
-    run.stop_hits = arrival;
-    run.queries = {sfr(sfr_p1)};
-    const std::optional<SimulatorStop> stop = simulate(run);
-    ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->values[0] & 1, (arrival - 1) % 2 == 0 ? 1 : 0);
-    ticks[arrival == 1 ? 0 : 1] = stop->clock_ticks;
+  for (const char* const program : {"blink.asm", "shared/blink.asm"}) {
+    SCOPED_TRACE(program);
+    const std::optional<std::string> listing = assemble(example(program));
+    ASSERT_TRUE(listing);
+    // The loop's first instruction toggles the LED; stop at its first and third arrivals.
+    std::array<unsigned long long, 2> ticks{};
+    for (const int arrival : {1, 3}) {
+      SCOPED_TRACE("arrival " + std::to_string(arrival) + " at the loop");
+      SimulatorRun run;
+      run.stop_address = address_of(*listing, "loop");
+      run.stop_hits = arrival;
+      run.queries = {sfr(sfr_p1)};
+      const std::optional<SimulatorStop> stop = simulate(run);
+      ASSERT_TRUE(stop);
+      EXPECT_EQ(stop->values[0] & 1, (arrival - 1) % 2 == 0 ? 1 : 0);
+      ticks[arrival == 1 ? 0 : 1] = stop->clock_ticks;
+    }
+    // Two half seconds of a 12 MHz crystal between the first and the third toggle, within 2%.
+    const double between = static_cast<double>(ticks[1] - ticks[0]);
+    EXPECT_NEAR(between, 2 * 0.5 * 12e6, 0.02 * 12e6);
   }
-  // Two half seconds of a 12 MHz crystal between the first and the third toggle, within 2%.
-  const double between = static_cast<double>(ticks[1] - ticks[0]);
-  EXPECT_NEAR(between, 2 * 0.5 * 12e6, 0.02 * 12e6);
 }
 
-// The two programs of examples/shared share board.inc, whose .if gives each the constants
-// of its own crystal: blink.asm the 12 MHz ones, hello.asm those of 11.0592 MHz.
-TEST_F(SimulatorTest, SharedBoardBlinkTogglesTheLedEveryHalfSecondAtTwelveMegahertz) {
-  const std::optional<std::string> listing = assemble(example("shared/blink.asm"));
-  ASSERT_TRUE(listing);
-  std::array<unsigned long long, 2> ticks{};
-  for (const int arrival : {1, 3}) {
-    SCOPED_TRACE("arrival " + std::to_string(arrival) + " at the loop");
-    SimulatorRun run;
-    run.stop_address = address_of(*listing, "loop");
-    run.stop_hits = arrival;
-    run.queries = {sfr(sfr_p1)};
-    const std::optional<SimulatorStop> stop = simulate(run);
-    ASSERT_TRUE(stop);
-    EXPECT_EQ(stop->values[0] & 1, (arrival - 1) % 2 == 0 ? 1 : 0);
-    ticks[arrival == 1 ? 0 : 1] = stop->clock_ticks;
-  }
-  const double between = static_cast<double>(ticks[1] - ticks[0]);
-  EXPECT_NEAR(between, 2 * 0.5 * 12e6, 0.02 * 12e6);
-}
-
+// The two programs of examples/shared share board.inc, whose .if gives each the constants of
+// its own crystal: hello.asm those of 11.0592 MHz.
 TEST_F(SimulatorTest, SharedBoardHelloSendsAtNinetySixHundredBaudAndLightsTheLed) {
   const std::optional<std::string> listing = assemble(example("shared/hello.asm"));
   ASSERT_TRUE(listing);

@@ -192,13 +192,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarvik::MemoryIncludes files;
   const std::string_view source = split_files(input, files);
 
-  tarvik::InMemoryOptions options;
+  tarvik::AssembleOptions options;
+  options.format_name = format;
+  options.format_argument = argument;
+  options.with_listing = with_listing;
+  options.file_name = "main";
   options.includes = &files;
-  options.source_name = "main";
   options.source_identity = files.identity("main");
   options.with_symbols = true;
-  const tarvik::AssembleResult result =
-      tarvik::assemble_in_memory(source, format, argument, with_listing, options);
+  const tarvik::AssembleResult result = tarvik::assemble_in_memory(source, options);
 
   // A run that stops says why, in a diagnostic line; a clean run says nothing of the source.
   const std::size_t diagnostic_lines = count_diagnostic_lines(result.diagnostics);
@@ -219,7 +221,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarvik::TextSink listing;
   tarvik::TextSink diagnostics;
   tarvik::Assembly again(source, recorder, with_listing ? &listing : nullptr, diagnostics);
-  again.set_source_file(options.source_name, options.source_identity);
+  again.set_diagnostic_form(tarvik::DiagnosticForm::plain, options.file_name);
+  again.set_source_identity(options.source_identity);
   again.set_include_resolver(&files);
   const bool completed = again.run();
   require(completed == result.completed, "second run ended differently");

@@ -45,7 +45,7 @@ void Conditionals::push(Level level, Diagnostics& diag) {
 }
 
 void Conditionals::open_if(std::int32_t value, const RunState& state, std::size_t file_depth,
-                           Diagnostics& diag) {
+                           std::size_t line_start, Diagnostics& diag) {
   bool condition = value != 0;
   if (state.current_pass == Pass::define) {
     decisions_.push_back(condition);
@@ -54,13 +54,13 @@ void Conditionals::open_if(std::int32_t value, const RunState& state, std::size_
     // line; the second pass must still assemble the lines that the first pass assembled.
     condition = decisions_[replayed_++];
   }
-  push(Level{state.line_number, file_depth, condition}, diag);
+  push(Level{state.line_number, line_start, file_depth, condition}, diag);
 }
 
 void Conditionals::open_skipped_if(const RunState& state, std::size_t file_depth,
-                                   Diagnostics& diag) {
+                                   std::size_t line_start, Diagnostics& diag) {
   // Inside lines that are passed over, neither side of the nested block is assembled.
-  push(Level{state.line_number, file_depth, false}, diag);
+  push(Level{state.line_number, line_start, file_depth, false}, diag);
 }
 
 Conditionals::Level& Conditionals::innermost(std::size_t file_depth, std::string_view unmatched,
@@ -88,7 +88,9 @@ void Conditionals::check_closed(std::size_t file_depth, RunState& state,
   if (levels_.empty() || levels_.back().file_depth != file_depth) return;
   // The report names the block's .if, the line that has no .endif.
   state.line_number = levels_.back().if_line;
-  diag.fatal(".if without .endif");
+  DiagnosticDetail detail;
+  detail.line_start = levels_.back().if_offset;
+  diag.fatal(".if without .endif", detail);
 }
 
 void Conditionals::rewind() {

@@ -40,10 +40,12 @@ class Conditionals {
   /// `.if`, its value known, on the current line of `state`: the lines up to its .else or
   /// .endif are assembled when `value` is not 0 (in the second pass: when they were in the
   /// first). `file_depth` is the include depth of the file that holds it.
+  /// `line_start` is where the .if's line begins in its file's text.
   void open_if(std::int32_t value, const RunState& state, std::size_t file_depth,
-               Diagnostics& diag);
+               std::size_t line_start, Diagnostics& diag);
   /// A nested .if among the lines that are passed over: only its structure counts.
-  void open_skipped_if(const RunState& state, std::size_t file_depth, Diagnostics& diag);
+  void open_skipped_if(const RunState& state, std::size_t file_depth, std::size_t line_start,
+                       Diagnostics& diag);
   /// `.else` in the file at `file_depth`.
   void on_else(std::size_t file_depth, Diagnostics& diag);
   /// `.endif` in the file at `file_depth`.
@@ -58,7 +60,8 @@ class Conditionals {
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
   struct Level {
-    int if_line;              ///< The line of the .if, for the report of an unclosed block.
+    int if_line;              ///< The line of the .if, for the report of an unclosed block...
+    std::size_t if_offset;    ///< ...and where it begins in its file's text.
     std::size_t file_depth;   ///< The include depth of the file that holds the .if.
     bool condition;           ///< The lines before the .else are assembled.
     bool else_seen = false;

@@ -46,7 +46,8 @@ std::int32_t Parser::parse_source_directive() {
     reduce(3);
     // The first pass decides which lines are assembled, so the value must be known then.
     if (!value.defined) diag_.fatal("Expression is undefined in pass 1");
-    conditionals_.open_if(value.number, state_, files_.depth(), diag_);
+    // The newline has ended the line, so the lexer's line is this one.
+    conditionals_.open_if(value.number, state_, files_.depth(), lexer_.line_offset(), diag_);
     return 0;
   }
   if (peek() != '\n') syntax_error();
@@ -70,7 +71,7 @@ void Parser::skip_lines() {
     }
     switch (word) {
       case ConditionalWord::if_word:
-        conditionals_.open_skipped_if(state_, files_.depth(), diag_);
+        conditionals_.open_skipped_if(state_, files_.depth(), lexer_.line_offset(), diag_);
         break;
       case ConditionalWord::else_word:
         conditionals_.on_else(files_.depth(), diag_);

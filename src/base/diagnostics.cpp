@@ -44,13 +44,14 @@ void Diagnostics::report(Severity severity, std::string_view message,
   SourceLineView place;
   if (wants_place && position_ != nullptr) {
     const std::string_view source = position_->source_text();
-    const std::size_t line_start = position_->line_offset();
+    const bool other_line = detail.line_start != DiagnosticDetail::at_token;
+    const std::size_t line_start = other_line ? detail.line_start : position_->line_offset();
     std::size_t offset = detail.offset;
     if (offset == DiagnosticDetail::at_token) {
       offset = position_->token_offset();
       // A report made once its line has ended (the location counter's, say) points at the
       // line's statement rather than past its end.
-      if (position_->line_ended()) {
+      if (other_line || position_->line_ended()) {
         offset = std::min(line_start, source.size());
         while (offset < source.size() && is_blank(source[offset])) ++offset;
       }

@@ -50,8 +50,12 @@ class SourcePosition {
 /// the place it points at, what was found, and what would be accepted.
 struct DiagnosticDetail {
   static constexpr std::size_t at_token = static_cast<std::size_t>(-1);
-  /// Byte offset in the source text; at_token: the token read last.
+  /// Byte offset in the source text; at_token: the token read last (or, with `line_start`,
+  /// the first character of that line that is not a blank).
   std::size_t offset = at_token;
+  /// Where the line that the diagnostic names begins, for a report about another line than
+  /// the one being read (an .if left open, at the end of its file); at_token: that line.
+  std::size_t line_start = at_token;
   std::string message;  ///< In place of the plain message; empty: the plain message.
   std::string hint;     ///< What would be accepted, where that is short; may be empty.
 };

@@ -226,7 +226,12 @@ void Lexer::leave_source() {
 
 std::string_view Lexer::peek_line() {
   advance_pending_line();
+  // The line looked at is the line being read from here on, and its first word the token,
+  // for diagnostics on it.
+  line_finished_ = false;
   const std::size_t end = std::min(source_.find('\n', position_), source_.size());
+  token_start_ = position_;
+  while (token_start_ < end && class_of(source_[token_start_]) == blank) ++token_start_;
   return source_.substr(position_, end - position_);
 }
 

@@ -11,11 +11,11 @@ namespace {
 
 AssembleResult assemble_with(const std::string& source, const MemoryIncludes& files,
                              bool with_symbols = false) {
-  InMemoryOptions options;
+  AssembleOptions options;
+  options.file_name = "main.asm";
   options.includes = &files;
-  options.source_name = "main.asm";
   options.with_symbols = with_symbols;
-  return assemble_in_memory(source, std::nullopt, std::nullopt, true, options);
+  return assemble_in_memory(source, options);
 }
 
 // The included lines stand where the directive stands, in the listing and in the line count:
@@ -31,7 +31,7 @@ TEST(Include, LinesAreAssembledInPlaceAndNumberedPerFile) {
   ASSERT_EQ(result.records.size(), 2u);
   EXPECT_EQ(result.records[0].file, "a.inc");
   EXPECT_EQ(result.records[0].line, 2);
-  EXPECT_EQ(result.records[1].file, "");
+  EXPECT_EQ(result.records[1].file, "main.asm");
   EXPECT_EQ(result.records[1].line, 4);
   EXPECT_EQ(result.listing,
             "2000: 00                    nop\n"

@@ -1,3 +1,4 @@
-; An included file ends its last line as the main source does: a statement needs its line feed.
+; An included file ends its last line as the main source does: a statement there needs no
+; line feed, and the line after the .include follows.
         .include "last.inc"
         nop

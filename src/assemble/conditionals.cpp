@@ -83,8 +83,7 @@ void Conditionals::on_endif(std::size_t file_depth, Diagnostics& diag) {
   update_skipping();
 }
 
-void Conditionals::check_closed(std::size_t file_depth, RunState& state,
-                                Diagnostics& diag) const {
+void Conditionals::check_closed(std::size_t file_depth, RunState& state, Diagnostics& diag) const {
   if (levels_.empty() || levels_.back().file_depth != file_depth) return;
   // The report names the block's .if, the line that has no .endif.
   state.line_number = levels_.back().if_line;

@@ -60,10 +60,10 @@ class Conditionals {
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
   struct Level {
-    int if_line;              ///< The line of the .if, for the report of an unclosed block...
-    std::size_t if_offset;    ///< ...and where it begins in its file's text.
-    std::size_t file_depth;   ///< The include depth of the file that holds the .if.
-    bool condition;           ///< The lines before the .else are assembled.
+    int if_line;             ///< The line of the .if, for the report of an unclosed block...
+    std::size_t if_offset;   ///< ...and where it begins in its file's text.
+    std::size_t file_depth;  ///< The include depth of the file that holds the .if.
+    bool condition;          ///< The lines before the .else are assembled.
     bool else_seen = false;
   };
   /// The open block that a directive in the file at `file_depth` belongs to, or fatal with

@@ -100,7 +100,8 @@ void Parser::leave_included_file() {
   files_.leave();
   lexer_.leave_source();
   state_.source_file = files_.current();
-  state_.source_name = files_.depth() == 0 ? std::string_view() : files_.file(files_.current()).name;
+  state_.source_name =
+      files_.depth() == 0 ? std::string_view() : files_.file(files_.current()).name;
   // The end of the included file was the lookahead; the including file's next token is not
   // read yet.
   forget_lookahead();

@@ -18,7 +18,8 @@ std::string FileIncludes::read(const std::string& path, SourceFile& file) const 
   struct stat info {};
   if (fstat(source.fd(), &info) != 0) return "Cannot open include file: " + path;
   if (!S_ISREG(info.st_mode)) return "Include file is not a regular file: " + path;
-  file.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+  file.identity = {static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)};
 
   // The size is where reading starts; a file that grows meanwhile is read to its end.
   std::string text;

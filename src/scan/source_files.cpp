@@ -50,7 +50,8 @@ SourceFiles::SourceFiles(std::string main_name, FileIdentity main_identity,
 std::string SourceFiles::resolve(std::string_view includer, std::string_view name) {
   if (name.starts_with('/')) return std::string(name);
   const std::size_t slash = includer.rfind('/');
-  std::string path(slash == std::string_view::npos ? std::string_view() : includer.substr(0, slash + 1));
+  std::string path(slash == std::string_view::npos ? std::string_view()
+                                                   : includer.substr(0, slash + 1));
   path.append(name);
   return path;
 }
@@ -73,7 +74,8 @@ const SourceFile& SourceFiles::enter(std::string_view name, Pass pass, Diagnosti
   if (!failure.empty()) diag.fatal(failure);
 
   for (const std::uint16_t open : open_) {
-    if (files_[open]->identity == file->identity) diag.fatal("Include file includes itself: " + path);
+    if (files_[open]->identity == file->identity)
+      diag.fatal("Include file includes itself: " + path);
   }
   // A file included again under the same name keeps its first number and its first text.
   const auto same = by_name_.find(path);

@@ -63,7 +63,8 @@ TEST(Include, AFileEndsWhereANewLineCouldBegin) {
     const AssembleResult result = assemble_with("\t.include \"a.inc\"\n\tinc a\n", files);
     EXPECT_EQ(result.diagnostics, "");
     EXPECT_EQ(result.exit_status, 0);
-    const std::string address = std::string(ending).find("nop") != std::string::npos ? "2001" : "2000";
+    const std::string address =
+        std::string(ending).find("nop") != std::string::npos ? "2001" : "2000";
     EXPECT_TRUE(result.listing.ends_with(address + ": 04                    inc a\n"))
         << result.listing;
   }

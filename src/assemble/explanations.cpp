@@ -728,7 +728,7 @@ DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bo
                      shown +
                          " is not defined above this line, so the expression is undefined in "
                          "pass 1",
-                     ".org, .skip and .equ take only names defined further up");
+                     ".org, .skip, .equ and .if take only names defined further up");
   }
   const std::string w = lower(name);
   std::string hint = "define it as a label, or with .equ or .flag";

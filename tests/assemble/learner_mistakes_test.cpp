@@ -52,9 +52,15 @@ const Mistake mistakes[] = {
     {"a name used before its definition where pass 1 needs it", ".org later\nlater:\n",
      "line: 1, Expression is undefined in pass 1.\n",
      "prog.asm:1:6: error: 'later' is not defined above this line, so the expression is undefined "
-     "in pass 1: .org, .skip and .equ take only names defined further up\n"
+     "in pass 1: .org, .skip, .equ and .if take only names defined further up\n"
      ".org later\n"
      "     ^\n"},
+    {"a condition that names a later definition", ".if FAST\n.endif\n.equ FAST, 1\n",
+     "line: 1, Expression is undefined in pass 1.\n",
+     "prog.asm:1:5: error: 'FAST' is not defined above this line, so the expression is undefined "
+     "in pass 1: .org, .skip, .equ and .if take only names defined further up\n"
+     ".if FAST\n"
+     "    ^\n"},
     {"an immediate that does not fit in a byte", "\tmov a, #300\n",
      "line: 1, Expression greater than 8-bits.\n",
      "prog.asm:1:10: error: value 300 is outside -127..255: an immediate operand is one byte\n"

@@ -25,6 +25,8 @@ std::int32_t Parser::parse_source_directive() {
     if (peek() != TK_STRING) syntax_error();
     // The text lives in the lexer only until the next token is read.
     const std::string name(peek_value().text);
+    // The text stops at a NUL byte: the name would be another file's.
+    if (lexer_.string_was_cut()) diag_.fatal("Include file name holds a NUL byte: " + name);
     shift();
     if (peek() != '\n') syntax_error();
     reduce(3);

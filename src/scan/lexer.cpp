@@ -577,6 +577,7 @@ int Lexer::scan_string() {
   // The first pass only counts the bytes; the second emits them. An .include reads the text
   // in both.
   text_[length] = '\0';
+  string_cut_ = cut;
   token_value_.text = std::string_view(text_.data(), length);
   if (state_.current_pass == Pass::define) token_value_.number = static_cast<std::int32_t>(length);
   return TK_STRING;

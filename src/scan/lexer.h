@@ -31,6 +31,8 @@ class Lexer final : public SourcePosition {
   /// Returns the kind of the next token and leaves its value in token_value().
   int next_token();
   const SemanticValue& token_value() const { return token_value_; }
+  /// Whether the string read last held a NUL byte, where its text was cut.
+  bool string_was_cut() const { return string_cut_; }
   /// The characters captured so far on the current line (after a newline token: that line).
   std::string_view source_line() const;
 
@@ -125,6 +127,7 @@ class Lexer final : public SourcePosition {
   std::size_t names_replayed_ = 0;
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
+  bool string_cut_ = false;
 };
 
 }  // namespace tarvik

@@ -543,6 +543,15 @@ TEST_F(CommandLineTest, IncludeOfAFifoIsRefusedWithoutWaitingForAWriter) {
   EXPECT_EQ(r.err, "line: 2, Include file is not a regular file: pipe.inc.\n");
 }
 
+TEST_F(CommandLineTest, IncludeNameWithANulByteOpensNoFile) {
+  // Read only up to the NUL, the name would be defs.inc's.
+  write("defs.inc", "\t.equ one, 1\n");
+  write("x.asm", std::string("\t.include \"defs.inc\0x\"\n\tmov a,#one\n", 35));
+  const RunResult r = run({"x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "line: 1, Include file name holds a NUL byte: defs.inc.\n");
+}
+
 TEST_F(CommandLineTest, IncludeNamesAreTakenFromTheIncludingFilesDirectory) {
   fs::create_directories(work_ / "src" / "lib");
   write("src/prog.asm", "\t.include \"lib/a.inc\"\n\tmov a,#two\n");

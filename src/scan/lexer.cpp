@@ -159,6 +159,9 @@ void Lexer::rewind() {
   const std::size_t start = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
   position_ = start;
   names_replayed_ = 0;
+  tokens_replayed_ = 0;
+  numbers_replayed_ = 0;
+  far_replayed_ = 0;
   line_start_ = start;
   unterminated_start_ = no_unterminated_line;
   finished_start_ = 0;
@@ -253,6 +256,77 @@ std::string_view Lexer::skip_line() {
 
 int Lexer::next_token() {
   advance_pending_line();
+  // The second pass reads the tokens of the first in the same order: it takes them from the
+  // record as long as it lasts (a pass that reads further scans on from there).
+  if (state_.current_pass == Pass::emit && tokens_replayed_ < tokens_met_.size()) {
+    return replay_token();
+  }
+  const std::size_t line_start = line_start_;
+  const int kind = scan_token();
+  if (state_.current_pass == Pass::define) record_token(kind, line_start);
+  return kind;
+}
+
+void Lexer::record_token(int kind, std::size_t line_start) {
+  TokenRecord record{static_cast<std::uint16_t>(kind + 1), 0, 0, 0};
+  const bool near = token_start_ >= line_start && token_start_ - line_start < TokenRecord::far &&
+                    position_ >= token_start_ && position_ - token_start_ < TokenRecord::far;
+  if (near) {
+    record.start = static_cast<std::uint16_t>(token_start_ - line_start);
+    record.length = static_cast<std::uint16_t>(position_ - token_start_);
+  } else {
+    record.start = TokenRecord::far;
+    far_offsets_.push_back(token_start_);
+    far_offsets_.push_back(position_);
+  }
+  if (kind == TK_NUMBER) {
+    numbers_met_.push_back(token_value_.number);
+  } else if (kind == TK_BITSEL) {
+    record.value = static_cast<std::uint16_t>(token_value_.number);
+  } else if (kind >= TK_ORG && kind <= TK_R7) {
+    record.value = static_cast<std::uint16_t>(token_value_.keyword - keyword_table.data());
+  }
+  tokens_met_.push_back(record);
+}
+
+int Lexer::replay_token() {
+  const TokenRecord record = tokens_met_[tokens_replayed_++];
+  const int kind = static_cast<int>(record.kind) - 1;
+  // The line starts where it started in the first pass, so the token's offsets are those of
+  // the first pass too.
+  if (record.start == TokenRecord::far) {
+    token_start_ = far_offsets_[far_replayed_++];
+    position_ = far_offsets_[far_replayed_++];
+  } else {
+    token_start_ = line_start_ + record.start;
+    position_ = token_start_ + record.length;
+  }
+  line_finished_ = false;
+  switch (kind) {
+    case TK_END_OF_INPUT:
+      return end_of_input();
+    case '\n':
+      return finish_line();
+    case TK_STRING:
+      // Its text is scanned again: the first pass kept only its length.
+      position_ = token_start_ + 1;
+      return scan_string();
+    case TK_NUMBER:
+      token_value_.number = numbers_met_[numbers_replayed_++];
+      return kind;
+    case TK_BITSEL:
+      token_value_.number = record.value;
+      return kind;
+    case TK_IDENT:
+      token_value_.symbol = names_met_[names_replayed_++];
+      return kind;
+    default:
+      if (kind >= TK_ORG && kind <= TK_R7) token_value_.keyword = &keyword_table[record.value];
+      return kind;
+  }
+}
+
+int Lexer::scan_token() {
   // Blanks are stepped over in the buffer; the first character after them starts the token.
   const char* const text = source_.data();
   std::size_t at = position_;
@@ -359,21 +433,12 @@ int Lexer::scan_name() {
   const char* const text = source_.data();
   const std::size_t start = position_ - 1;
   std::size_t end = position_;
-  // The second pass reads the same text as the first, so its names are the first pass's
-  // names in the same order: their symbols are taken from the record, with no hash and no
-  // lookup.
-  const bool replay = state_.current_pass == Pass::emit && names_replayed_ < names_met_.size();
-  std::uint32_t hash = 0;
-  if (replay) {
-    while (end < source_.size() && name_folds[static_cast<unsigned char>(text[end])] != 0) ++end;
-  } else {
-    // The name's hash is taken on the way, for the symbol lookup.
-    hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
-    for (; end < source_.size(); ++end) {
-      const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
-      if (folded == 0) break;
-      hash = elf_hash_step(hash, folded);
-    }
+  // The name's hash is taken on the way, for the symbol lookup.
+  std::uint32_t hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
+  for (; end < source_.size(); ++end) {
+    const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
+    if (folded == 0) break;
+    hash = elf_hash_step(hash, folded);
   }
   position_ = end;
 
@@ -382,17 +447,13 @@ int Lexer::scan_name() {
   std::string_view name(text + start, end - start);
   if (name.size() > text_limit) {
     name = name.substr(0, text_limit);
-    if (!replay) hash = elf_hash_nocase(name);
+    hash = elf_hash_nocase(name);
   }
   if (name.size() <= longest_keyword) {
     if (const KeywordEntry* keyword = find_keyword(name)) {
       token_value_.keyword = keyword;
       return keyword->token;
     }
-  }
-  if (replay) {
-    token_value_.symbol = names_met_[names_replayed_++];
-    return TK_IDENT;
   }
   SymbolEntry& symbol = intern(name, hash);
   if (state_.current_pass == Pass::define) {

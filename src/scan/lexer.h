@@ -9,6 +9,7 @@
 
 #include "base/diagnostics.h"
 #include "base/run_state.h"
+#include "scan/block_list.h"
 #include "scan/token.h"
 
 namespace tarvik {
@@ -19,6 +20,12 @@ struct SymbolEntry;
 /// Turns the source text into tokens, one per next_token() call. Advances line_number and
 /// captures the current line's first 100 characters for the listing. Tells diagnostics
 /// where each token begins.
+///
+/// The text is scanned once: the first pass keeps a record of every token it read (kind,
+/// value, where it begins and ends in its line), and the second pass, which reads the same
+/// tokens in the same order, takes them from that record instead of scanning the characters
+/// again. Only a string is scanned again, for its text; the lines that a false condition
+/// passes over are read from the text in both passes.
 class Lexer final : public SourcePosition {
  public:
   static constexpr std::size_t capture_limit = 100;
@@ -71,6 +78,13 @@ class Lexer final : public SourcePosition {
   void unread_char(int c);
 
  private:
+  /// Scans the next token from the text.
+  int scan_token();
+  /// Adds the token just scanned to the record of the first pass; `line_start` is where its
+  /// line began before the token (a newline moves it on).
+  void record_token(int kind, std::size_t line_start);
+  /// Takes the next token from the record, leaving the lexer as scanning it did.
+  int replay_token();
   /// Scans the name whose first character read_char() has just returned.
   int scan_name();
   int scan_number(int first);
@@ -123,6 +137,25 @@ class Lexer final : public SourcePosition {
   /// second pass has taken again.
   std::vector<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
+
+  /// One token of the first pass. Its start and end are kept as distances from the start of
+  /// its line (which the replay follows as the scan did); a distance that does not fit in 16
+  /// bits is `far` and the two offsets stand in far_offsets_ instead.
+  struct TokenRecord {
+    static constexpr std::uint16_t far = 0xFFFF;
+    std::uint16_t kind;    ///< The token kind plus one: the end of the input is 0.
+    std::uint16_t start;   ///< Token start less line start.
+    std::uint16_t length;  ///< Token end less token start.
+    /// A keyword's index in keyword_table, a bit selector's digit; a number's value is in
+    /// numbers_met_, a name's symbol in names_met_.
+    std::uint16_t value;
+  };
+  BlockList<TokenRecord> tokens_met_;
+  BlockList<std::int32_t> numbers_met_;
+  BlockList<std::size_t> far_offsets_;
+  std::size_t tokens_replayed_ = 0;
+  std::size_t numbers_replayed_ = 0;
+  std::size_t far_replayed_ = 0;
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
 };

@@ -16,7 +16,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr int no_lookahead = -2;
 constexpr int end_of_input = 0;
 // The lexer hands a NUL byte over as kind 0, which would read as the end of the input; it is
 // moved to a kind that no rule accepts, so that it is a syntax error.
@@ -74,13 +73,11 @@ Parser::ExprValue known(std::uint32_t value) {
 
 // ---- token and stack primitives ----
 
-int Parser::peek() {
-  if (lookahead_ == no_lookahead) {
-    int kind = lexer_.next_token();
-    // A statement on a last line without a line feed ends as if the line feed were there.
-    if (kind < 0 && lexer_.finish_last_line()) kind = '\n';
-    lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
-  }
+int Parser::read_lookahead() {
+  int kind = lexer_.next_token();
+  // A statement on a last line without a line feed ends as if the line feed were there.
+  if (kind < 0 && lexer_.finish_last_line()) kind = '\n';
+  lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
   return lookahead_;
 }
 

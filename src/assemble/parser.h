@@ -60,8 +60,11 @@ class Parser {
  private:
   // ---- token and stack primitives (parser.cpp) ----
   /// Kind of the lookahead token, reading it first when none is held (end of input is 0; a NUL
-  /// byte of the source is 256, a kind that no rule accepts).
-  int peek();
+  /// byte of the source is 256, a kind that no rule accepts). Inline: most calls find the
+  /// lookahead held.
+  int peek() { return lookahead_ != no_lookahead ? lookahead_ : read_lookahead(); }
+  /// Reads the next token into the lookahead and returns its kind.
+  int read_lookahead();
   /// The lookahead's value, read first when none is held; valid until the next token is
   /// read.
   const SemanticValue& peek_value();
@@ -191,8 +194,9 @@ class Parser {
   /// Where the jump target being parsed begins.
   std::size_t target_at_ = 0;
 
-  int depth_ = 0;       ///< Entries on the stack account, the start state included.
-  int lookahead_ = -2;  ///< -2 when no lookahead is held.
+  static constexpr int no_lookahead = -2;
+  int depth_ = 0;                  ///< Entries on the stack account, the start state included.
+  int lookahead_ = no_lookahead;
 };
 
 }  // namespace tarvik

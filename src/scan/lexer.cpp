@@ -433,12 +433,16 @@ int Lexer::scan_name() {
   const char* const text = source_.data();
   const std::size_t start = position_ - 1;
   std::size_t end = position_;
-  // The name's hash is taken on the way, for the symbol lookup.
-  std::uint32_t hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
+  // The name's hash is taken on the way, for the symbol lookup, and its key as a keyword
+  // (which only its last five characters reach: the earlier ones are shifted out).
+  const unsigned first = name_folds[static_cast<unsigned char>(text[start])];
+  std::uint32_t hash = elf_hash_step(0, first);
+  std::uint64_t key = first;
   for (; end < source_.size(); ++end) {
     const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
     if (folded == 0) break;
     hash = elf_hash_step(hash, folded);
+    key = (key << 8) | folded;
   }
   position_ = end;
 
@@ -450,7 +454,7 @@ int Lexer::scan_name() {
     hash = elf_hash_nocase(name);
   }
   if (name.size() <= longest_keyword) {
-    if (const KeywordEntry* keyword = find_keyword(name)) {
+    if (const KeywordEntry* keyword = find_keyword_key(keyword_key(key, name.size()))) {
       token_value_.keyword = keyword;
       return keyword->token;
     }

@@ -88,24 +88,8 @@ const SemanticValue& Parser::peek_value() {
   return lexer_.token_value();
 }
 
-void Parser::shift() {
-  peek();
-  if (depth_ >= stack_limit) diag_.parser_error("yacc stack overflow");
-  ++depth_;
-  lookahead_ = no_lookahead;
-}
-
-void Parser::reduce(int rhs_length) {
-  depth_ -= rhs_length - 1;
-}
-
-void Parser::forget_lookahead() {
-  lookahead_ = no_lookahead;
-}
-
-void Parser::expect(int kind) {
-  if (peek() != kind) syntax_error(kind);
-  shift();
+void Parser::stack_overflow() {
+  diag_.parser_error("yacc stack overflow");
 }
 
 void Parser::syntax_error(int expected) {

@@ -69,13 +69,23 @@ class Parser {
   /// read.
   const SemanticValue& peek_value();
   /// Consumes the lookahead and pushes it: "yacc stack overflow" when 500 entries are held.
-  void shift();
+  void shift() {
+    peek();
+    if (depth_ >= stack_limit) stack_overflow();
+    ++depth_;
+    lookahead_ = no_lookahead;
+  }
   /// Reduces a rule with `rhs_length` symbols: pops them and pushes its left-hand side.
-  void reduce(int rhs_length);
+  void reduce(int rhs_length) { depth_ -= rhs_length - 1; }
   /// Drops the lookahead unread, so that the next peek() reads a new token.
-  void forget_lookahead();
+  void forget_lookahead() { lookahead_ = no_lookahead; }
   /// Shifts the lookahead if it is `kind`, otherwise "syntax error".
-  void expect(int kind);
+  void expect(int kind) {
+    if (peek() != kind) syntax_error(kind);
+    shift();
+  }
+  /// "yacc stack overflow".
+  [[noreturn]] void stack_overflow();
   /// "syntax error"; `expected` is the kind that was wanted, 0 when one of several was. The
   /// editor form and the records say what was found and what would be accepted.
   [[noreturn]] void syntax_error(int expected = 0);

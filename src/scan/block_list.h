@@ -16,9 +16,8 @@ class BlockList {
   static constexpr std::size_t block_size = std::size_t{1} << block_bits;
 
   void push_back(const T& value) {
-    const std::size_t in_block = size_ & (block_size - 1);
-    if (in_block == 0) blocks_.push_back(std::make_unique_for_overwrite<T[]>(block_size));
-    blocks_.back()[in_block] = value;
+    if (free_ == block_end_) add_block();
+    *free_++ = value;
     ++size_;
   }
   /// The element at `index`, which is below size().
@@ -28,8 +27,17 @@ class BlockList {
   std::size_t size() const { return size_; }
 
  private:
+  void add_block() {
+    blocks_.push_back(std::make_unique_for_overwrite<T[]>(block_size));
+    free_ = blocks_.back().get();
+    block_end_ = free_ + block_size;
+  }
+
   std::vector<std::unique_ptr<T[]>> blocks_;
   std::size_t size_ = 0;
+  /// The next free element of the last block, and the end of that block.
+  T* free_ = nullptr;
+  T* block_end_ = nullptr;
 };
 
 }  // namespace tarvik

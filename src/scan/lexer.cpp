@@ -269,11 +269,14 @@ int Lexer::next_token() {
 
 void Lexer::record_token(int kind, std::size_t line_start) {
   TokenRecord record{static_cast<std::uint16_t>(kind + 1), 0, 0, 0};
-  const bool near = token_start_ >= line_start && token_start_ - line_start < TokenRecord::far &&
-                    position_ >= token_start_ && position_ - token_start_ < TokenRecord::far;
+  // Unsigned distances: a token that began before its line (a character pushed back over a
+  // line feed) wraps to a distance beyond `far`.
+  const std::size_t start = token_start_ - line_start;
+  const std::size_t length = position_ - token_start_;
+  const bool near = start < TokenRecord::far && length < TokenRecord::far;
   if (near) {
-    record.start = static_cast<std::uint16_t>(token_start_ - line_start);
-    record.length = static_cast<std::uint16_t>(position_ - token_start_);
+    record.start = static_cast<std::uint16_t>(start);
+    record.length = static_cast<std::uint16_t>(length);
   } else {
     record.start = TokenRecord::far;
     far_offsets_.push_back(token_start_);

@@ -261,6 +261,10 @@ int Lexer::next_token() {
   if (state_.current_pass == Pass::emit && tokens_replayed_ < tokens_met_.size()) {
     return replay_token();
   }
+  return scan_and_record();
+}
+
+int Lexer::scan_and_record() {
   const std::size_t line_start = line_start_;
   const int kind = scan_token();
   if (state_.current_pass == Pass::define) record_token(kind, line_start);

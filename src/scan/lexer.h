@@ -51,8 +51,9 @@ class Lexer final : public SourcePosition {
 
   /// Called at the end of the input: when the last line holds more than blanks and a comment
   /// but no line feed, hands its text over as a newline token would (in token_value() and
-  /// source_line()) and returns true, once; otherwise false.
-  bool finish_last_line();
+  /// source_line()) and returns true, once; otherwise false. Out of line: it is asked once
+  /// per source, and the parser's token read stays small without it.
+  [[gnu::noinline]] bool finish_last_line();
 
   /// Reads `text`, an included file, from its first line on, right after the newline of the
   /// line that included it; line_number counts its lines from 1.
@@ -78,6 +79,10 @@ class Lexer final : public SourcePosition {
   void unread_char(int c);
 
  private:
+  /// Scans the next token from the text, and records it in the first pass. Kept out of line,
+  /// as finish_last_line() is, so that the replay of the second pass, short and frequent,
+  /// needs no frame of the scan's size.
+  [[gnu::noinline]] int scan_and_record();
   /// Scans the next token from the text.
   int scan_token();
   /// Adds the token just scanned to the record of the first pass; `line_start` is where its

@@ -205,7 +205,7 @@ class Parser {
   std::size_t target_at_ = 0;
 
   static constexpr int no_lookahead = -2;
-  int depth_ = 0;                  ///< Entries on the stack account, the start state included.
+  int depth_ = 0;  ///< Entries on the stack account, the start state included.
   int lookahead_ = no_lookahead;
 };
 

@@ -564,8 +564,8 @@ TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
   const std::string wide(70000, ' ');
   const std::string sources[] = {
       "start: mov a, #0x1F ; set\n  .db \"ab\\tc\", 'q', 3\nP1.3 setb c\n\n  .org 2100h\nret",
-      wide + "nop\n" + wide + "x, 17, \"" + std::string(50, 's') + "\" ; " + wide + "\n" +
-          "lab" + std::string(80000, 'e') + " .7\n;" + wide,
+      wide + "nop\n" + wide + "x, 17, \"" + std::string(50, 's') + "\" ; " + wide + "\n" + "lab" +
+          std::string(80000, 'e') + " .7\n;" + wide,
       "\xEF\xBB\xBF  a . b .8 ..\r\n\t\t\n",
   };
   for (const std::string& source : sources) {
@@ -596,9 +596,9 @@ TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
     ASSERT_EQ(first.size(), second.size());
     for (std::size_t i = 0; i < first.size(); ++i) {
       SCOPED_TRACE(i);
-      EXPECT_TRUE(first[i] == second[i]) << "kind " << first[i].kind << " / " << second[i].kind
-                                         << ", offset " << first[i].token_offset << " / "
-                                         << second[i].token_offset;
+      EXPECT_TRUE(first[i] == second[i])
+          << "kind " << first[i].kind << " / " << second[i].kind << ", offset "
+          << first[i].token_offset << " / " << second[i].token_offset;
     }
   }
 }

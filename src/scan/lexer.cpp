@@ -142,6 +142,17 @@ DiagnosticDetail number_detail(std::string_view number, char digit, unsigned bas
   return detail;
 }
 
+// What a token record holds of its token: a character token is its own code, 0 to 255; the end
+// of the input, a string, a number and a name have a code each; a bit selector's code tells
+// its digit and a keyword's its keyword_table entry.
+constexpr std::uint32_t end_code = 256;
+constexpr std::uint32_t string_code = 257;
+constexpr std::uint32_t number_code = 258;
+constexpr std::uint32_t name_code = 259;
+constexpr std::uint32_t bit_code = 260;
+constexpr std::uint32_t keyword_code = bit_code + 8;
+static_assert(keyword_code + keyword_table.size() <= 512, "token codes have nine bits");
+
 }  // namespace
 
 // The UTF-8 byte-order mark that some editors write at the start of a file.
@@ -272,36 +283,44 @@ int Lexer::scan_and_record() {
 }
 
 void Lexer::record_token(int kind, std::size_t line_start) {
-  TokenRecord record{static_cast<std::uint16_t>(kind + 1), 0, 0, 0};
+  TokenRecord record{};
+  if (kind < 0) {
+    record.code = end_code;
+  } else if (kind < 256) {
+    record.code = static_cast<std::uint32_t>(kind);
+  } else if (kind == TK_STRING) {
+    record.code = string_code;
+  } else if (kind == TK_NUMBER) {
+    record.code = number_code;
+    numbers_met_.push_back(token_value_.number);
+  } else if (kind == TK_IDENT) {
+    record.code = name_code;
+  } else if (kind == TK_BITSEL) {
+    record.code = bit_code + static_cast<std::uint32_t>(token_value_.number);
+  } else {
+    record.code =
+        keyword_code + static_cast<std::uint32_t>(token_value_.keyword - keyword_table.data());
+  }
   // Unsigned distances: a token that began before its line (a character pushed back over a
-  // line feed) wraps to a distance beyond `far`.
+  // line feed) wraps to a distance beyond the limit.
   const std::size_t start = token_start_ - line_start;
   const std::size_t length = position_ - token_start_;
-  const bool near = start < TokenRecord::far && length < TokenRecord::far;
-  if (near) {
-    record.start = static_cast<std::uint16_t>(start);
-    record.length = static_cast<std::uint16_t>(length);
+  if (start < TokenRecord::far_start && length < TokenRecord::length_limit) {
+    record.start = static_cast<std::uint32_t>(start);
+    record.length = static_cast<std::uint32_t>(length);
   } else {
-    record.start = TokenRecord::far;
+    record.start = TokenRecord::far_start;
     far_offsets_.push_back(token_start_);
     far_offsets_.push_back(position_);
-  }
-  if (kind == TK_NUMBER) {
-    numbers_met_.push_back(token_value_.number);
-  } else if (kind == TK_BITSEL) {
-    record.value = static_cast<std::uint16_t>(token_value_.number);
-  } else if (kind >= TK_ORG && kind <= TK_R7) {
-    record.value = static_cast<std::uint16_t>(token_value_.keyword - keyword_table.data());
   }
   tokens_met_.push_back(record);
 }
 
 int Lexer::replay_token() {
   const TokenRecord record = tokens_met_[tokens_replayed_++];
-  const int kind = static_cast<int>(record.kind) - 1;
   // The line starts where it started in the first pass, so the token's offsets are those of
   // the first pass too.
-  if (record.start == TokenRecord::far) {
+  if (record.start == TokenRecord::far_start) {
     token_start_ = far_offsets_[far_replayed_++];
     position_ = far_offsets_[far_replayed_++];
   } else {
@@ -309,28 +328,31 @@ int Lexer::replay_token() {
     position_ = token_start_ + record.length;
   }
   line_finished_ = false;
-  switch (kind) {
-    case TK_END_OF_INPUT:
+  const std::uint32_t code = record.code;
+  if (code < 256) return code == '\n' ? finish_line() : static_cast<int>(code);
+  switch (code) {
+    case end_code:
       return end_of_input();
-    case '\n':
-      return finish_line();
-    case TK_STRING:
+    case string_code:
       // Its text is scanned again: the first pass kept only its length.
       position_ = token_start_ + 1;
       return scan_string();
-    case TK_NUMBER:
+    case number_code:
       token_value_.number = numbers_met_[numbers_replayed_++];
-      return kind;
-    case TK_BITSEL:
-      token_value_.number = record.value;
-      return kind;
-    case TK_IDENT:
+      return TK_NUMBER;
+    case name_code:
       token_value_.symbol = names_met_[names_replayed_++];
-      return kind;
+      return TK_IDENT;
     default:
-      if (kind >= TK_ORG && kind <= TK_R7) token_value_.keyword = &keyword_table[record.value];
-      return kind;
+      break;
   }
+  if (code < keyword_code) {
+    token_value_.number = static_cast<std::int32_t>(code - bit_code);
+    return TK_BITSEL;
+  }
+  const KeywordEntry& keyword = keyword_table[code - keyword_code];
+  token_value_.keyword = &keyword;
+  return keyword.token;
 }
 
 int Lexer::scan_token() {

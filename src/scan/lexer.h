@@ -143,18 +143,18 @@ class Lexer final : public SourcePosition {
   std::vector<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
 
-  /// One token of the first pass. Its start and end are kept as distances from the start of
-  /// its line (which the replay follows as the scan did); a distance that does not fit in 16
-  /// bits is `far` and the two offsets stand in far_offsets_ instead.
+  /// One token of the first pass in four bytes: what it is (see token_code in lexer.cpp), and
+  /// where it starts and ends as distances from the start of its line, which the replay
+  /// follows as the scan did. A token whose distances do not fit is `far`: its start field is
+  /// far_start and its two offsets stand in far_offsets_.
   struct TokenRecord {
-    static constexpr std::uint16_t far = 0xFFFF;
-    std::uint16_t kind;    ///< The token kind plus one: the end of the input is 0.
-    std::uint16_t start;   ///< Token start less line start.
-    std::uint16_t length;  ///< Token end less token start.
-    /// A keyword's index in keyword_table, a bit selector's digit; a number's value is in
-    /// numbers_met_, a name's symbol in names_met_.
-    std::uint16_t value;
+    static constexpr std::uint32_t far_start = (1u << 11) - 1;
+    static constexpr std::uint32_t length_limit = 1u << 12;
+    std::uint32_t code : 9;
+    std::uint32_t start : 11;   ///< Token start less line start.
+    std::uint32_t length : 12;  ///< Token end less token start.
   };
+  /// A number's value, and a name's symbol in names_met_, are kept beside the record.
   BlockList<TokenRecord> tokens_met_;
   BlockList<std::int32_t> numbers_met_;
   BlockList<std::size_t> far_offsets_;

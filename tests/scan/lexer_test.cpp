@@ -545,7 +545,7 @@ TEST(LexerPasses, NamesBeyondTheFirstPassRecordAreLookedUp) {
 
 // The second pass takes its tokens from the first pass's record: everything that a scan
 // leaves for the parser and for diagnostics must come out the same, token by token, on
-// lines short and long (a token or a line start more than 65,535 bytes on), with numbers,
+// lines short and long (a token that starts or ends far into its line), with numbers,
 // bit selectors, strings, comments and a last line without a line feed.
 TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
   struct Seen {
@@ -567,6 +567,9 @@ TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
       wide + "nop\n" + wide + "x, 17, \"" + std::string(50, 's') + "\" ; " + wide + "\n" + "lab" +
           std::string(80000, 'e') + " .7\n;" + wide,
       "\xEF\xBB\xBF  a . b .8 ..\r\n\t\t\n",
+      // Around the limits of the record's fields: 2,047 bytes into a line, 4,096 bytes long.
+      std::string(2046, ' ') + "a\n" + std::string(2047, ' ') + "b\n" + std::string(4095, 'n') +
+          " " + std::string(4096, 'm') + " ;" + std::string(5000, 'c') + "\n",
   };
   for (const std::string& source : sources) {
     SCOPED_TRACE(source.substr(0, 40));

@@ -16,7 +16,6 @@ namespace tarvik {
 
 namespace {
 
-constexpr int no_lookahead = -2;
 constexpr int end_of_input = 0;
 // The lexer hands a NUL byte over as kind 0, which would read as the end of the input; it is
 // moved to a kind that no rule accepts, so that it is a syntax error.
@@ -74,13 +73,11 @@ Parser::ExprValue known(std::uint32_t value) {
 
 // ---- token and stack primitives ----
 
-int Parser::peek() {
-  if (lookahead_ == no_lookahead) {
-    int kind = lexer_.next_token();
-    // A statement on a last line without a line feed ends as if the line feed were there.
-    if (kind < 0 && lexer_.finish_last_line()) kind = '\n';
-    lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
-  }
+int Parser::read_lookahead() {
+  int kind = lexer_.next_token();
+  // A statement on a last line without a line feed ends as if the line feed were there.
+  if (kind < 0 && lexer_.finish_last_line()) kind = '\n';
+  lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
   return lookahead_;
 }
 
@@ -91,24 +88,8 @@ const SemanticValue& Parser::peek_value() {
   return lexer_.token_value();
 }
 
-void Parser::shift() {
-  peek();
-  if (depth_ >= stack_limit) diag_.parser_error("yacc stack overflow");
-  ++depth_;
-  lookahead_ = no_lookahead;
-}
-
-void Parser::reduce(int rhs_length) {
-  depth_ -= rhs_length - 1;
-}
-
-void Parser::forget_lookahead() {
-  lookahead_ = no_lookahead;
-}
-
-void Parser::expect(int kind) {
-  if (peek() != kind) syntax_error(kind);
-  shift();
+void Parser::stack_overflow() {
+  diag_.parser_error("yacc stack overflow");
 }
 
 void Parser::syntax_error(int expected) {

@@ -60,19 +60,32 @@ class Parser {
  private:
   // ---- token and stack primitives (parser.cpp) ----
   /// Kind of the lookahead token, reading it first when none is held (end of input is 0; a NUL
-  /// byte of the source is 256, a kind that no rule accepts).
-  int peek();
+  /// byte of the source is 256, a kind that no rule accepts). Inline: most calls find the
+  /// lookahead held.
+  int peek() { return lookahead_ != no_lookahead ? lookahead_ : read_lookahead(); }
+  /// Reads the next token into the lookahead and returns its kind.
+  int read_lookahead();
   /// The lookahead's value, read first when none is held; valid until the next token is
   /// read.
   const SemanticValue& peek_value();
   /// Consumes the lookahead and pushes it: "yacc stack overflow" when 500 entries are held.
-  void shift();
+  void shift() {
+    peek();
+    if (depth_ >= stack_limit) stack_overflow();
+    ++depth_;
+    lookahead_ = no_lookahead;
+  }
   /// Reduces a rule with `rhs_length` symbols: pops them and pushes its left-hand side.
-  void reduce(int rhs_length);
+  void reduce(int rhs_length) { depth_ -= rhs_length - 1; }
   /// Drops the lookahead unread, so that the next peek() reads a new token.
-  void forget_lookahead();
+  void forget_lookahead() { lookahead_ = no_lookahead; }
   /// Shifts the lookahead if it is `kind`, otherwise "syntax error".
-  void expect(int kind);
+  void expect(int kind) {
+    if (peek() != kind) syntax_error(kind);
+    shift();
+  }
+  /// "yacc stack overflow".
+  [[noreturn]] void stack_overflow();
   /// "syntax error"; `expected` is the kind that was wanted, 0 when one of several was. The
   /// editor form and the records say what was found and what would be accepted.
   [[noreturn]] void syntax_error(int expected = 0);
@@ -191,8 +204,9 @@ class Parser {
   /// Where the jump target being parsed begins.
   std::size_t target_at_ = 0;
 
-  int depth_ = 0;       ///< Entries on the stack account, the start state included.
-  int lookahead_ = -2;  ///< -2 when no lookahead is held.
+  static constexpr int no_lookahead = -2;
+  int depth_ = 0;  ///< Entries on the stack account, the start state included.
+  int lookahead_ = no_lookahead;
 };
 
 }  // namespace tarvik

@@ -9,7 +9,7 @@
 
 namespace tarvik {
 
-// Ascending by upper-cased name, which the binary search in find_keyword relies on.
+// Ascending by upper-cased name, as the header promises (checked below).
 constexpr std::array<KeywordEntry, 66> keyword_table = {{
     {"a", TK_A},       {"ab", TK_AB},     {"acall", TK_ACALL}, {"add", TK_ADD},
     {"addc", TK_ADDC}, {"ajmp", TK_AJMP}, {"anl", TK_ANL},     {"byte", TK_BYTE},
@@ -36,8 +36,8 @@ namespace {
 constexpr std::uint64_t no_key = UINT64_MAX;
 
 // A word of up to five characters as one number: its characters upper-cased, the first in
-// the most significant byte and missing ones zero. Comparing two keys as numbers then orders
-// the words as compare_nocase does. Like compare_nocase, it ends the word at its first NUL.
+// the most significant byte and missing ones zero. Like compare_nocase, it ends the word at
+// its first NUL.
 constexpr std::uint64_t word_key(std::string_view word) {
   // One character more than a keyword can have is enough to tell that the word is longer.
   const std::size_t limit = std::min(word.size(), longest_keyword + 1);
@@ -47,7 +47,7 @@ constexpr std::uint64_t word_key(std::string_view word) {
     key = (key << 8) | fold_upper(word[length]);
   }
   if (length > longest_keyword) return no_key;
-  return key << (8 * (longest_keyword - length));
+  return keyword_key(key, length);
 }
 
 constexpr std::array<std::uint64_t, keyword_table.size()> make_keyword_keys() {
@@ -65,34 +65,81 @@ constexpr bool strictly_ascending(const std::array<std::uint64_t, keyword_table.
   }
   return true;
 }
+// Comparing two keys as numbers orders the words as compare_nocase does.
 static_assert(strictly_ascending(keyword_keys), "keyword_table must ascend by upper-cased name");
 // Ascending keys leave only the last one able to be no_key.
 static_assert(keyword_keys.back() != no_key, "every keyword has at most five characters");
 
-// The binary search: halves [first, first + Count) for a word's key until one index is left,
-// the last whose key is not above the word's. Unrolled at compile time, and without a branch
-// on the comparisons, whose outcome is as random as the source's mnemonics; seven halvings
-// cover the 66 keys.
-template <std::size_t Count = keyword_keys.size()>
-std::size_t last_key_not_above(std::uint64_t key, std::size_t first = 0) {
-  if constexpr (Count <= 1) {
-    return first;
-  } else {
-    constexpr std::size_t half = Count / 2;
-    first = keyword_keys[first + half] <= key ? first + half : first;
-    return last_key_not_above<Count - half>(key, first);
-  }
+// The reserved words are found by a perfect hash: the key times a multiplier, whose top nine
+// bits pick one of 512 slots, each slot holding at most one keyword. The multiplier is
+// searched for at compile time.
+constexpr unsigned slot_bits = 9;
+constexpr std::size_t slot_count = std::size_t{1} << slot_bits;
+constexpr std::uint8_t empty_slot = 0xFF;
+static_assert(keyword_table.size() < empty_slot);
+
+constexpr std::size_t slot_of(std::uint64_t key, std::uint64_t multiplier) {
+  return static_cast<std::size_t>((key * multiplier) >> (64 - slot_bits));
 }
+
+// The keyword_table index of the keyword in each slot, or empty_slot; nothing when two
+// keywords share a slot.
+struct SlotTable {
+  std::uint64_t multiplier = 0;
+  std::array<std::uint8_t, slot_count> slots{};
+  bool perfect = false;
+};
+
+constexpr SlotTable try_multiplier(std::uint64_t multiplier) {
+  SlotTable table;
+  table.multiplier = multiplier;
+  table.slots.fill(empty_slot);
+  for (std::size_t i = 0; i < keyword_table.size(); ++i) {
+    std::uint8_t& slot = table.slots[slot_of(keyword_keys[i], multiplier)];
+    if (slot != empty_slot) return table;
+    slot = static_cast<std::uint8_t>(i);
+  }
+  table.perfect = true;
+  return table;
+}
+
+// Odd multipliers in a fixed sequence, from the 64-bit golden ratio on, until one is perfect.
+constexpr SlotTable make_slot_table() {
+  std::uint64_t multiplier = 0x9E3779B97F4A7C15u;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const SlotTable table = try_multiplier(multiplier);
+    if (table.perfect) return table;
+    multiplier += 0x632BE59BD9B4E01Au;
+  }
+  return SlotTable{};
+}
+
+constexpr SlotTable slot_table = make_slot_table();
+static_assert(slot_table.perfect, "no multiplier gives every keyword its own slot");
+
+constexpr bool every_keyword_found() {
+  for (std::size_t i = 0; i < keyword_table.size(); ++i) {
+    if (slot_table.slots[slot_of(keyword_keys[i], slot_table.multiplier)] != i) return false;
+  }
+  return true;
+}
+static_assert(every_keyword_found());
 
 }  // namespace
 
+const KeywordEntry* find_keyword_key(std::uint64_t key) {
+  const std::uint8_t index = slot_table.slots[slot_of(key, slot_table.multiplier)];
+  if (index == empty_slot) return nullptr;
+  // The slot holds the one keyword whose key leads there; any other word is compared to it.
+  return keyword_keys[index] == key ? &keyword_table[index] : nullptr;
+}
+
 const KeywordEntry* find_keyword(std::string_view word) {
   // A word longer than every keyword, as most symbol names are, is rejected before the
-  // search.
+  // lookup.
   const std::uint64_t key = word_key(word);
   if (key == no_key) return nullptr;
-  const std::size_t first = last_key_not_above(key);
-  return keyword_keys[first] == key ? &keyword_table[first] : nullptr;
+  return find_keyword_key(key);
 }
 
 }  // namespace tarvik

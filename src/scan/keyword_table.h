@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace tarvik {
@@ -18,8 +19,17 @@ extern const std::array<KeywordEntry, 66> keyword_table;
 /// The longest reserved words have five letters.
 inline constexpr std::size_t longest_keyword = 5;
 
-/// Binary search of keyword_table, without regard to letter case; nullptr when not reserved.
+/// The entry of a reserved word, without regard to letter case; nullptr when not reserved.
 /// A NUL ends the word.
 const KeywordEntry* find_keyword(std::string_view word);
+
+/// A word of up to five characters as one number, for a caller that builds it while it reads
+/// the word: starting from 0, `key = (key << 8) | c` for each upper-cased character c, then
+/// keyword_key(key, length).
+constexpr std::uint64_t keyword_key(std::uint64_t key, std::size_t length) {
+  return key << (8 * (longest_keyword - length));
+}
+/// find_keyword for a word of `length` characters, 1 to longest_keyword, given its key.
+const KeywordEntry* find_keyword_key(std::uint64_t key);
 
 }  // namespace tarvik

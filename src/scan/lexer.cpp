@@ -142,6 +142,17 @@ DiagnosticDetail number_detail(std::string_view number, char digit, unsigned bas
   return detail;
 }
 
+// What a token record holds of its token: a character token is its own code, 0 to 255; the end
+// of the input, a string, a number and a name have a code each; a bit selector's code tells
+// its digit and a keyword's its keyword_table entry.
+constexpr std::uint32_t end_code = 256;
+constexpr std::uint32_t string_code = 257;
+constexpr std::uint32_t number_code = 258;
+constexpr std::uint32_t name_code = 259;
+constexpr std::uint32_t bit_code = 260;
+constexpr std::uint32_t keyword_code = bit_code + 8;
+static_assert(keyword_code + keyword_table.size() <= 512, "token codes have nine bits");
+
 }  // namespace
 
 // The UTF-8 byte-order mark that some editors write at the start of a file.
@@ -159,6 +170,9 @@ void Lexer::rewind() {
   const std::size_t start = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
   position_ = start;
   names_replayed_ = 0;
+  tokens_replayed_ = 0;
+  numbers_replayed_ = 0;
+  far_replayed_ = 0;
   line_start_ = start;
   unterminated_start_ = no_unterminated_line;
   finished_start_ = 0;
@@ -253,6 +267,95 @@ std::string_view Lexer::skip_line() {
 
 int Lexer::next_token() {
   advance_pending_line();
+  // The second pass reads the tokens of the first in the same order: it takes them from the
+  // record as long as it lasts (a pass that reads further scans on from there).
+  if (state_.current_pass == Pass::emit && tokens_replayed_ < tokens_met_.size()) {
+    return replay_token();
+  }
+  return scan_and_record();
+}
+
+int Lexer::scan_and_record() {
+  const std::size_t line_start = line_start_;
+  const int kind = scan_token();
+  if (state_.current_pass == Pass::define) record_token(kind, line_start);
+  return kind;
+}
+
+void Lexer::record_token(int kind, std::size_t line_start) {
+  TokenRecord record{};
+  if (kind < 0) {
+    record.code = end_code;
+  } else if (kind < 256) {
+    record.code = static_cast<std::uint32_t>(kind);
+  } else if (kind == TK_STRING) {
+    record.code = string_code;
+  } else if (kind == TK_NUMBER) {
+    record.code = number_code;
+    numbers_met_.push_back(token_value_.number);
+  } else if (kind == TK_IDENT) {
+    record.code = name_code;
+  } else if (kind == TK_BITSEL) {
+    record.code = bit_code + static_cast<std::uint32_t>(token_value_.number);
+  } else {
+    record.code =
+        keyword_code + static_cast<std::uint32_t>(token_value_.keyword - keyword_table.data());
+  }
+  // Unsigned distances: a token that began before its line (a character pushed back over a
+  // line feed) wraps to a distance beyond the limit.
+  const std::size_t start = token_start_ - line_start;
+  const std::size_t length = position_ - token_start_;
+  if (start < TokenRecord::far_start && length < TokenRecord::length_limit) {
+    record.start = static_cast<std::uint32_t>(start);
+    record.length = static_cast<std::uint32_t>(length);
+  } else {
+    record.start = TokenRecord::far_start;
+    far_offsets_.push_back(token_start_);
+    far_offsets_.push_back(position_);
+  }
+  tokens_met_.push_back(record);
+}
+
+int Lexer::replay_token() {
+  const TokenRecord record = tokens_met_[tokens_replayed_++];
+  // The line starts where it started in the first pass, so the token's offsets are those of
+  // the first pass too.
+  if (record.start == TokenRecord::far_start) {
+    token_start_ = far_offsets_[far_replayed_++];
+    position_ = far_offsets_[far_replayed_++];
+  } else {
+    token_start_ = line_start_ + record.start;
+    position_ = token_start_ + record.length;
+  }
+  line_finished_ = false;
+  const std::uint32_t code = record.code;
+  if (code < 256) return code == '\n' ? finish_line() : static_cast<int>(code);
+  switch (code) {
+    case end_code:
+      return end_of_input();
+    case string_code:
+      // Its text is scanned again: the first pass kept only its length.
+      position_ = token_start_ + 1;
+      return scan_string();
+    case number_code:
+      token_value_.number = numbers_met_[numbers_replayed_++];
+      return TK_NUMBER;
+    case name_code:
+      token_value_.symbol = names_met_[names_replayed_++];
+      return TK_IDENT;
+    default:
+      break;
+  }
+  if (code < keyword_code) {
+    token_value_.number = static_cast<std::int32_t>(code - bit_code);
+    return TK_BITSEL;
+  }
+  const KeywordEntry& keyword = keyword_table[code - keyword_code];
+  token_value_.keyword = &keyword;
+  return keyword.token;
+}
+
+int Lexer::scan_token() {
   // Blanks are stepped over in the buffer; the first character after them starts the token.
   const char* const text = source_.data();
   std::size_t at = position_;
@@ -359,21 +462,16 @@ int Lexer::scan_name() {
   const char* const text = source_.data();
   const std::size_t start = position_ - 1;
   std::size_t end = position_;
-  // The second pass reads the same text as the first, so its names are the first pass's
-  // names in the same order: their symbols are taken from the record, with no hash and no
-  // lookup.
-  const bool replay = state_.current_pass == Pass::emit && names_replayed_ < names_met_.size();
-  std::uint32_t hash = 0;
-  if (replay) {
-    while (end < source_.size() && name_folds[static_cast<unsigned char>(text[end])] != 0) ++end;
-  } else {
-    // The name's hash is taken on the way, for the symbol lookup.
-    hash = elf_hash_step(0, name_folds[static_cast<unsigned char>(text[start])]);
-    for (; end < source_.size(); ++end) {
-      const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
-      if (folded == 0) break;
-      hash = elf_hash_step(hash, folded);
-    }
+  // The name's hash is taken on the way, for the symbol lookup, and its key as a keyword
+  // (which only its last five characters reach: the earlier ones are shifted out).
+  const unsigned first = name_folds[static_cast<unsigned char>(text[start])];
+  std::uint32_t hash = elf_hash_step(0, first);
+  std::uint64_t key = first;
+  for (; end < source_.size(); ++end) {
+    const unsigned folded = name_folds[static_cast<unsigned char>(text[end])];
+    if (folded == 0) break;
+    hash = elf_hash_step(hash, folded);
+    key = (key << 8) | folded;
   }
   position_ = end;
 
@@ -382,17 +480,13 @@ int Lexer::scan_name() {
   std::string_view name(text + start, end - start);
   if (name.size() > text_limit) {
     name = name.substr(0, text_limit);
-    if (!replay) hash = elf_hash_nocase(name);
+    hash = elf_hash_nocase(name);
   }
   if (name.size() <= longest_keyword) {
-    if (const KeywordEntry* keyword = find_keyword(name)) {
+    if (const KeywordEntry* keyword = find_keyword_key(keyword_key(key, name.size()))) {
       token_value_.keyword = keyword;
       return keyword->token;
     }
-  }
-  if (replay) {
-    token_value_.symbol = names_met_[names_replayed_++];
-    return TK_IDENT;
   }
   SymbolEntry& symbol = intern(name, hash);
   if (state_.current_pass == Pass::define) {

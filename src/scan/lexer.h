@@ -9,6 +9,7 @@
 
 #include "base/diagnostics.h"
 #include "base/run_state.h"
+#include "scan/block_list.h"
 #include "scan/token.h"
 
 namespace tarvik {
@@ -19,6 +20,12 @@ struct SymbolEntry;
 /// Turns the source text into tokens, one per next_token() call. Advances line_number and
 /// captures the current line's first 100 characters for the listing. Tells diagnostics
 /// where each token begins.
+///
+/// The text is scanned once: the first pass keeps a record of every token it read (kind,
+/// value, where it begins and ends in its line), and the second pass, which reads the same
+/// tokens in the same order, takes them from that record instead of scanning the characters
+/// again. Only a string is scanned again, for its text; the lines that a false condition
+/// passes over are read from the text in both passes.
 class Lexer final : public SourcePosition {
  public:
   static constexpr std::size_t capture_limit = 100;
@@ -46,8 +53,9 @@ class Lexer final : public SourcePosition {
 
   /// Called at the end of the input: when the last line holds more than blanks and a comment
   /// but no line feed, hands its text over as a newline token would (in token_value() and
-  /// source_line()) and returns true, once; otherwise false.
-  bool finish_last_line();
+  /// source_line()) and returns true, once; otherwise false. Out of line: it is asked once
+  /// per source, and the parser's token read stays small without it.
+  [[gnu::noinline]] bool finish_last_line();
 
   /// Reads `text`, an included file, from its first line on, right after the newline of the
   /// line that included it; line_number counts its lines from 1.
@@ -73,6 +81,17 @@ class Lexer final : public SourcePosition {
   void unread_char(int c);
 
  private:
+  /// Scans the next token from the text, and records it in the first pass. Kept out of line,
+  /// as finish_last_line() is, so that the replay of the second pass, short and frequent,
+  /// needs no frame of the scan's size.
+  [[gnu::noinline]] int scan_and_record();
+  /// Scans the next token from the text.
+  int scan_token();
+  /// Adds the token just scanned to the record of the first pass; `line_start` is where its
+  /// line began before the token (a newline moves it on).
+  void record_token(int kind, std::size_t line_start);
+  /// Takes the next token from the record, leaving the lexer as scanning it did.
+  int replay_token();
   /// Scans the name whose first character read_char() has just returned.
   int scan_name();
   int scan_number(int first);
@@ -125,6 +144,25 @@ class Lexer final : public SourcePosition {
   /// second pass has taken again.
   std::vector<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
+
+  /// One token of the first pass in four bytes: what it is (see token_code in lexer.cpp), and
+  /// where it starts and ends as distances from the start of its line, which the replay
+  /// follows as the scan did. A token whose distances do not fit is `far`: its start field is
+  /// far_start and its two offsets stand in far_offsets_.
+  struct TokenRecord {
+    static constexpr std::uint32_t far_start = (1u << 11) - 1;
+    static constexpr std::uint32_t length_limit = 1u << 12;
+    std::uint32_t code : 9;
+    std::uint32_t start : 11;   ///< Token start less line start.
+    std::uint32_t length : 12;  ///< Token end less token start.
+  };
+  /// A number's value, and a name's symbol in names_met_, are kept beside the record.
+  BlockList<TokenRecord> tokens_met_;
+  BlockList<std::int32_t> numbers_met_;
+  BlockList<std::size_t> far_offsets_;
+  std::size_t tokens_replayed_ = 0;
+  std::size_t numbers_replayed_ = 0;
+  std::size_t far_replayed_ = 0;
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
   bool string_cut_ = false;

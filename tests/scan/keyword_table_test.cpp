@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "scan/symbol_table.h"
 #include "scan/token.h"
@@ -86,6 +87,48 @@ TEST(FindKeyword, AgreesWithCompareNocaseAroundTheLongestKeyword) {
       if (compare_nocase(word, entry.name) == 0) expected = &entry;
     }
     EXPECT_EQ(find_keyword(word), expected);
+  }
+}
+
+}  // namespace
+}  // namespace tarvik
+
+namespace tarvik {
+namespace {
+
+// The lookup is a hash: it must agree with a plain search of the table on every short word,
+// and on every word one character away from a keyword, where a wrong slot would show.
+TEST(FindKeyword, AgreesWithASearchOfTheTableOnShortAndNearWords) {
+  const auto searched = [](std::string_view word) -> const KeywordEntry* {
+    for (const KeywordEntry& entry : keyword_table) {
+      if (compare_nocase(word, entry.name) == 0) return &entry;
+    }
+    return nullptr;
+  };
+  const std::string chars = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_";
+  std::vector<std::string> words;
+  for (const char a : chars) {
+    words.emplace_back(1, a);
+    for (const char b : chars) {
+      words.push_back(std::string{a, b});
+      for (const char c : chars) words.push_back(std::string{a, b, c});
+    }
+  }
+  for (const KeywordEntry& entry : keyword_table) {
+    for (std::size_t i = 0; i < entry.name.size(); ++i) {
+      for (const char c : chars) {
+        std::string near(entry.name);
+        near[i] = c;
+        words.push_back(near);
+      }
+    }
+  }
+  int mismatches = 0;
+  for (const std::string& word : words) {
+    if (find_keyword(word) != searched(word)) {
+      ADD_FAILURE() << "word " << word;
+      if (++mismatches == 10) break;
+    }
   }
 }
 

@@ -543,5 +543,68 @@ TEST(LexerPasses, NamesBeyondTheFirstPassRecordAreLookedUp) {
   EXPECT_EQ(seen[3], alpha);
 }
 
+// The second pass takes its tokens from the first pass's record: everything that a scan
+// leaves for the parser and for diagnostics must come out the same, token by token, on
+// lines short and long (a token that starts or ends far into its line), with numbers,
+// bit selectors, strings, comments and a last line without a line feed.
+TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
+  struct Seen {
+    int kind;
+    int line;
+    std::size_t token_offset;
+    std::size_t line_offset;
+    bool line_ended;
+    std::string line_text;
+    std::int32_t number;
+    const SymbolEntry* symbol;
+    const KeywordEntry* keyword;
+    std::string text;
+    bool operator==(const Seen&) const = default;
+  };
+  const std::string wide(70000, ' ');
+  const std::string sources[] = {
+      "start: mov a, #0x1F ; set\n  .db \"ab\\tc\", 'q', 3\nP1.3 setb c\n\n  .org 2100h\nret",
+      wide + "nop\n" + wide + "x, 17, \"" + std::string(50, 's') + "\" ; " + wide + "\n" + "lab" +
+          std::string(80000, 'e') + " .7\n;" + wide,
+      "\xEF\xBB\xBF  a . b .8 ..\r\n\t\t\n",
+      // Around the limits of the record's fields: 2,047 bytes into a line, 4,096 bytes long.
+      std::string(2046, ' ') + "a\n" + std::string(2047, ' ') + "b\n" + std::string(4095, 'n') +
+          " " + std::string(4096, 'm') + " ;" + std::string(5000, 'c') + "\n",
+  };
+  for (const std::string& source : sources) {
+    SCOPED_TRACE(source.substr(0, 40));
+    Scanner s(source);
+    const auto scan = [&s] {
+      std::vector<Seen> seen;
+      s.state.line_number = 1;
+      for (int guard = 0; guard < 1000; ++guard) {
+        const int kind = s.lexer.next_token();
+        const SemanticValue& v = s.lexer.token_value();
+        const bool keyword = kind >= TK_ORG && kind <= TK_R7 && kind != TK_BITSEL;
+        seen.push_back({kind, s.state.line_number, s.lexer.token_offset(), s.lexer.line_offset(),
+                        s.lexer.line_ended(), std::string(s.lexer.source_line()),
+                        kind == TK_NUMBER || kind == TK_BITSEL ? v.number : 0,
+                        kind == TK_IDENT ? v.symbol : nullptr, keyword ? v.keyword : nullptr,
+                        kind == '\n' || kind == TK_STRING ? std::string(v.text) : ""});
+        if (kind < 0) break;
+      }
+      seen.push_back({s.lexer.finish_last_line() ? 1 : 0, 0, 0, 0, false,
+                      std::string(s.lexer.source_line()), 0, nullptr, nullptr, ""});
+      return seen;
+    };
+    const std::vector<Seen> first = scan();
+    s.lexer.rewind();
+    s.state.current_pass = Pass::emit;
+    const std::vector<Seen> second = scan();
+    ASSERT_EQ(first.size(), second.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_TRUE(first[i] == second[i])
+          << "kind " << first[i].kind << " / " << second[i].kind << ", offset "
+          << first[i].token_offset << " / " << second[i].token_offset;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

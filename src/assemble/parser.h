@@ -27,11 +27,11 @@ struct SourceFile;
 /// grammar needs it, so a line is listed before the next line is scanned.
 ///
 /// Each parse function carries its rule above it, in the form `///  lhs ::= rhs`. The rules live in
-///   parser.cpp         program, lines, statements, labels, directives, expressions;
+///   parser.cpp             program, lines, statements, labels, directives, expressions;
 ///   source_directives.cpp  .include, .if, .else and .endif, and the lines passed over;
-///   instructions.cpp   instruction: each mnemonic with its fixed tokens or operand class;
-///   operand_forms.cpp  the operand classes and their building blocks (registers, bits,
-///                      jump targets).
+///   instructions.cpp       instruction: each mnemonic with its fixed tokens or operand class;
+///   operand_forms.cpp      the operand classes and their building blocks (registers, bits,
+///                          jump targets).
 /// The encodings the instructions emit are the rows of instruction_forms.cpp.
 class Parser {
  public:

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -11,6 +13,24 @@ namespace tarvik {
 /// Hexadecimal digits by value, for writers that lay out a line in a local buffer.
 inline constexpr std::string_view hex_digits_upper = "0123456789ABCDEF";
 inline constexpr std::string_view hex_digits_lower = "0123456789abcdef";
+
+/// The two upper-case hexadecimal digits of every byte value, at twice the value: a byte is
+/// written with one two-character copy instead of two lookups.
+inline constexpr std::array<char, 512> hex_pairs_upper = [] {
+  std::array<char, 512> pairs{};
+  for (std::size_t byte = 0; byte < 256; ++byte) {
+    pairs[2 * byte] = hex_digits_upper[byte >> 4];
+    pairs[2 * byte + 1] = hex_digits_upper[byte & 0xFu];
+  }
+  return pairs;
+}();
+
+/// Writes the two upper-case hexadecimal digits of `byte` at `out`; returns the position after
+/// them.
+inline char* put_hex_pair(char* out, std::uint8_t byte) {
+  std::memcpy(out, hex_pairs_upper.data() + 2 * std::size_t{byte}, 2);
+  return out + 2;
+}
 
 /// Writes `value` in hexadecimal at `out` with at least `digits` digits, zero-padded, like
 /// "%0*X"/"%0*x" with a width of at most 8; returns the position after the last digit.

@@ -71,7 +71,13 @@ std::string_view expand_tabs(std::string_view text, std::span<char, 60> buffer) 
       // Blanks up to and including the next multiple of 8, so the text after a tab lands one
       // column past the stop: a tab at column 0 gives 9 blanks.
       const std::size_t stop = std::min(limit, (column / 8 + 1) * 8 + 1);
-      while (column < stop) buffer[column++] = ' ';
+      if (column + 9 <= limit) {
+        // A tab gives at most 9 blanks: written in one fixed-size fill where they fit.
+        std::memset(buffer.data() + column, ' ', 9);
+        column = stop;
+      } else {
+        while (column < stop) buffer[column++] = ' ';
+      }
     } else if (c == '\0') {
       break;
     } else if (c != '\n') {
@@ -95,8 +101,7 @@ void ListingWriter::list_line(std::string_view text, bool show_address, std::int
 
   std::size_t in_row = 0;
   for (const std::uint8_t byte : bytes) {
-    *end++ = hex_digits_upper[byte >> 4];
-    *end++ = hex_digits_upper[byte & 0xFu];
+    end = put_hex_pair(end, byte);
     *end++ = ' ';
     // A full row ends at once, even after the line's last byte: the text then stands alone
     // on a continuation row.

@@ -37,8 +37,7 @@ void HexWriter::hex_flush_record() {
   char text[1 + 2 + 8 + 2 + 2 * 16 + 2 + 1];
   char* end = text;
   const auto two_digits = [&end](std::uint32_t value) {
-    *end++ = hex_digits_upper[(value >> 4) & 0xFu];
-    *end++ = hex_digits_upper[value & 0xFu];
+    end = put_hex_pair(end, static_cast<std::uint8_t>(value));
   };
   *end++ = ':';
   two_digits(count);

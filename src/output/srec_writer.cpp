@@ -70,8 +70,7 @@ void SrecWriter::srec_flush_record() {
   char text[2 + 2 + 2 * 4 + 2 * 32 + 2 + 1];
   char* end = text;
   const auto two_digits = [&end](std::uint32_t value) {
-    *end++ = hex_digits_upper[(value >> 4) & 0xFu];
-    *end++ = hex_digits_upper[value & 0xFu];
+    end = put_hex_pair(end, static_cast<std::uint8_t>(value));
   };
   *end++ = 'S';
   *end++ = layout.data_type;

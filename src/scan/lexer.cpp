@@ -92,6 +92,15 @@ constexpr bool is_number_char(char c) {
          c == 'x';
 }
 
+// The same for every byte, for the number loop: one lookup per character.
+constexpr std::array<bool, 256> number_chars = [] {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[static_cast<std::size_t>(c)] = is_number_char(static_cast<char>(c));
+  }
+  return table;
+}();
+
 // A message with a count, built in a fixed buffer so that it can be reported even when the
 // heap is exhausted.
 struct CountMessage {
@@ -135,8 +144,8 @@ DiagnosticDetail number_detail(std::string_view number, char digit, unsigned bas
       break;
     default:
       detail.message = shown + " is not a decimal digit";
-      detail.hint = "write hexadecimal as 0x" + std::string(number) + " or 0" +
-                    std::string(number) + "h";
+      detail.hint =
+          "write hexadecimal as 0x" + std::string(number) + " or 0" + std::string(number) + "h";
       break;
   }
   return detail;
@@ -503,7 +512,8 @@ int Lexer::scan_number(int first) {
   // As for a name, the digits run on in the buffer; the working text keeps the first 119.
   std::size_t length = 0;
   text_[length++] = static_cast<char>(first);
-  for (; position_ < source_.size() && is_number_char(source_[position_]); ++position_) {
+  for (; position_ < source_.size() && number_chars[static_cast<unsigned char>(source_[position_])];
+       ++position_) {
     if (length < text_limit) text_[length++] = source_[position_];
   }
 
@@ -580,9 +590,8 @@ int Lexer::scan_number(int first) {
     if (digit >= base) {
       std::string message(invalid);
       message.push_back(text_[i]);
-      diag_.fatal(message,
-                  number_detail(source_.substr(token_start_, position_ - token_start_),
-                                text_[i], base, token_start_ + i));
+      diag_.fatal(message, number_detail(source_.substr(token_start_, position_ - token_start_),
+                                         text_[i], base, token_start_ + i));
     }
     value = value * base + digit;
   }

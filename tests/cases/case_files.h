@@ -1,11 +1,13 @@
-// The file plumbing that both case runners share: finding the cases of a folder, reading and
-// rewriting a file whole, naming a test after its case, and showing where two texts part.
+// The file plumbing that the case runners share: the update switch, finding the cases of a
+// folder, reading and rewriting a file whole, naming a test after its case, and showing where
+// two texts part.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,12 @@
 #include <vector>
 
 namespace tarvik {
+
+/// Whether TARVIK_UPDATE_CASES=1 asks the runners to rewrite the expected files.
+inline bool update_requested() {
+  const char* value = std::getenv("TARVIK_UPDATE_CASES");
+  return value != nullptr && std::string_view(value) == "1";
+}
 
 /// The stems of the .asm files directly in `dir`, sorted; none when `dir` does not exist.
 inline std::vector<std::string> case_names(const std::filesystem::path& dir) {

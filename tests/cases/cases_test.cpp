@@ -23,11 +23,6 @@
 namespace tarvik {
 namespace {
 
-bool update_requested() {
-  const char* value = std::getenv("TARVIK_UPDATE_CASES");
-  return value != nullptr && std::string_view(value) == "1";
-}
-
 /// Rewrites the expected files of case `name` in `dir` from `result`; returns what could not
 /// be written.
 std::vector<std::string> update_case(const std::filesystem::path& dir, const std::string& name,

@@ -31,11 +31,6 @@ const fs::path cases_dir = TARVIK_CASES_DIR;
 // The files a run leaves that a case compares.
 constexpr std::string_view outputs[] = {"main.lst", "main.obj", "main.sym"};
 
-bool update_requested() {
-  const char* value = std::getenv("TARVIK_UPDATE_CASES");
-  return value != nullptr && std::string_view(value) == "1";
-}
-
 std::vector<std::string> folder_names() {
   std::vector<std::string> names;
   if (!fs::is_directory(cases_dir)) return names;

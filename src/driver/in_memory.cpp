@@ -65,11 +65,12 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
   TextSink symbols;
 
   const OutputFormat& format = output_formats[select_output_format(format_name, diagnostics)];
-  if (format_name && format.name != *format_name) {
+  if (format_name && !find_output_format(*format_name)) {
     DiagnosticRecord warning;
     warning.severity = Severity::warning;
     warning.file = options.file_name;
-    warning.message = "no format \"" + *format_name + "\", using \"hex\"";
+    warning.message =
+        "no format \"" + *format_name + "\", using \"" + std::string(format.name) + "\"";
     result.records.push_back(std::move(warning));
   }
   std::unique_ptr<ObjectWriter> format_writer = format.create();

@@ -45,7 +45,7 @@ std::size_t copy_plain(const char* in, char* out, std::size_t limit) {
       if (special != 0) return count + static_cast<std::size_t>(std::countr_zero(special)) / 8;
     }
   }
-  for (; count<limit&& static_cast<unsigned char>(in[count])> '\n'; ++count) {
+  for (; count < limit && (static_cast<unsigned char>(in[count]) > '\n'); ++count) {
     out[count] = in[count];
   }
   return count;

@@ -35,11 +35,16 @@ constinit const std::array<OutputFormat, 7> output_formats = {{
     {"srec4", make_writer<SrecWriter>, false, writing_failure},
 }};
 
+std::optional<std::size_t> find_output_format(std::string_view name) {
+  for (std::size_t index = 0; index < output_formats.size(); ++index) {
+    if (output_formats[index].name == name) return index;
+  }
+  return std::nullopt;
+}
+
 std::size_t select_output_format(const std::optional<std::string>& format_name, TextSink& err) {
   if (!format_name) return 0;
-  for (std::size_t index = 0; index < output_formats.size(); ++index) {
-    if (output_formats[index].name == *format_name) return index;
-  }
+  if (const std::optional<std::size_t> index = find_output_format(*format_name)) return *index;
   err.write("warning: no format \"");
   err.write(*format_name);
   err.write("\", using \"");

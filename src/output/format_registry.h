@@ -27,6 +27,9 @@ struct OutputFormat {
 /// The seven formats in their fixed order; row 0 (hex) is the default and the fallback.
 extern const std::array<OutputFormat, 7> output_formats;
 
+/// The row named `name` (case significant), if there is one.
+std::optional<std::size_t> find_output_format(std::string_view name);
+
 /// Finds the row named `format_name` (case significant). No name selects row 0 silently;
 /// an unknown name writes the "warning: no format" line to `err` and selects row 0.
 std::size_t select_output_format(const std::optional<std::string>& format_name, TextSink& err);

@@ -1,21 +1,14 @@
 #include "web/api.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "driver/in_memory.h"
 #include "output/format_registry.h"
+#include "scan/name_hash.h"
 #include "web/json.h"
 
 namespace tarvik::web {
 namespace {
-
-std::string lower_case(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 std::string_view trim(std::string_view text) {
   const auto blank = [](char c) { return c == ' ' || c == '\t'; };
@@ -28,19 +21,19 @@ std::string_view trim(std::string_view text) {
 /// parameter but a charset of UTF-8.
 bool is_json_media_type(std::string_view value) {
   std::size_t semicolon = value.find(';');
-  if (lower_case(trim(value.substr(0, semicolon))) != "application/json") return false;
+  if (!same_name_nocase(trim(value.substr(0, semicolon)), "application/json")) return false;
   while (semicolon != std::string_view::npos) {
     value.remove_prefix(semicolon + 1);
     semicolon = value.find(';');
     const std::string_view parameter = trim(value.substr(0, semicolon));
     const std::size_t equals = parameter.find('=');
     if (equals == std::string_view::npos) return false;
-    if (lower_case(trim(parameter.substr(0, equals))) != "charset") return false;
+    if (!same_name_nocase(trim(parameter.substr(0, equals)), "charset")) return false;
     std::string_view charset = trim(parameter.substr(equals + 1));
     if (charset.size() >= 2 && charset.front() == '"' && charset.back() == '"') {
       charset = charset.substr(1, charset.size() - 2);
     }
-    if (lower_case(charset) != "utf-8") return false;
+    if (!same_name_nocase(charset, "utf-8")) return false;
   }
   return true;
 }
@@ -104,10 +97,12 @@ std::optional<AssembleRequest> read_request(const JsonValue& body, std::string& 
     problem = format == nullptr ? "missing field \"format\"" : "\"format\" must be a string";
     return std::nullopt;
   }
-  const bool known = std::any_of(output_formats.begin(), output_formats.end(),
-                                 [&](const OutputFormat& row) { return row.name == format->text; });
-  if (!known) {
-    problem = "\"format\" must be one of hex, tdr, byte, od, srec2, srec3, srec4";
+  if (!find_output_format(format->text)) {
+    problem = "\"format\" must be one of ";
+    for (const OutputFormat& row : output_formats) {
+      if (row.name != output_formats[0].name) problem += ", ";
+      problem += row.name;
+    }
     return std::nullopt;
   }
   const JsonValue* argument = body.find("argument");
@@ -248,11 +243,16 @@ std::optional<HttpResponse> check_request_head(std::string_view method,
     for (const char c : digits) length = length * 10 + static_cast<std::size_t>(c - '0');
   }
   if (digits.size() > limit_digits.size() || length > limits.max_request_bytes) {
-    return error_response(413, "too_large",
-                          "the request body is larger than " + limit_digits + " bytes");
+    return too_large_response(limits);
   }
   body_length = length;
   return std::nullopt;
+}
+
+HttpResponse too_large_response(const WebLimits& limits) {
+  return error_response(
+      413, "too_large",
+      "the request body is larger than " + std::to_string(limits.max_request_bytes) + " bytes");
 }
 
 HttpResponse answer_request(std::string_view body, const WebLimits& limits) {

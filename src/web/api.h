@@ -38,6 +38,8 @@ std::string_view reason_phrase(int status);
 
 /// The error answer: {"version":1,"error":{"status":S,"code":C,"message":M}}.
 HttpResponse error_response(int status, std::string_view code, std::string_view message);
+/// The 413 answer to a body over the limit, from the handler or from the server.
+HttpResponse too_large_response(const WebLimits& limits);
 
 /// Checks what comes before the body: the method, the content type and the length. Returns
 /// the answer when the request is refused; otherwise nothing, with the body's length in

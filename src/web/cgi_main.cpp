@@ -75,6 +75,10 @@ void write_out(std::string_view text) {
   _exit(0);
 }
 
+// The answers over a limit are fixed text, since they are written where nothing may be
+// allocated; they carry the API's version by hand.
+static_assert(tarvik::web::api_version == 1, "update the version in the fixed 503 answers");
+
 void cpu_limit_reached(int) {
   refuse_over_limit(
       "{\"version\":1,\"error\":{\"status\":503,\"code\":\"cpu_limit\","
@@ -162,9 +166,7 @@ HttpResponse answer(const WebLimits& limits) {
   const std::optional<std::string_view> redirected = environment("REDIRECT_STATUS");
   if (redirected && *redirected != "200") {
     if (*redirected == "413") {
-      return tarvik::web::error_response(
-          413, "too_large",
-          "the request body is larger than " + std::to_string(limits.max_request_bytes) + " bytes");
+      return tarvik::web::too_large_response(limits);
     }
     // Any other status the server found is passed on as it is, when it is an error status.
     const unsigned long status = redirected->size() == 3 ? setting("REDIRECT_STATUS", 400) : 400;

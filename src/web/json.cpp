@@ -4,6 +4,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/text_sink.h"
+
 namespace tarvik::web {
 namespace {
 
@@ -82,7 +84,6 @@ std::size_t utf8_sequence_length(std::string_view bytes, std::size_t at,
 }
 
 void append_json_string(std::string& out, std::string_view bytes) {
-  static constexpr char hex[] = "0123456789abcdef";
   out.push_back('"');
   std::size_t at = 0;
   while (at < bytes.size()) {
@@ -107,8 +108,8 @@ void append_json_string(std::string& out, std::string_view bytes) {
     }
     if (c < 0x20 || c == 0x7F) {
       out += "\\u00";
-      out.push_back(hex[c >> 4]);
-      out.push_back(hex[c & 0xF]);
+      out.push_back(hex_digits_lower[c >> 4]);
+      out.push_back(hex_digits_lower[c & 0xF]);
       ++at;
       continue;
     }

@@ -1,21 +1,10 @@
 #include "assemble/conditionals.h"
 
 #include "base/diagnostics.h"
+#include "base/source_chars.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
-
-namespace {
-
-constexpr bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
-
-constexpr bool is_name_char(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-}
-
-}  // namespace
 
 ConditionalWord conditional_word(std::string_view word) {
   if (compare_nocase(word, "if") == 0) return ConditionalWord::if_word;

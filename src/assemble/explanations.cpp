@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "base/source_chars.h"
 #include "scan/keyword_table.h"
 #include "scan/symbol_table.h"
 #include "scan/token.h"
@@ -15,22 +16,6 @@ namespace {
 constexpr std::size_t npos = std::string_view::npos;
 constexpr int end_of_input = 0;
 constexpr int stray_nul = 256;
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
-bool is_digit(char c) {
-  return c >= '0' && c <= '9';
-}
-bool is_hex_digit(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-bool is_name_start(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
-}
-bool is_name_char(char c) {
-  return is_name_start(c) || is_digit(c);
-}
 
 std::string lower(std::string_view text) {
   std::string result(text);
@@ -495,10 +480,6 @@ std::string close_mnemonics(std::string_view word) {
     result += quoted(close[i]);
   }
   return result;
-}
-
-std::string statement_word(const SourceLineAt& line) {
-  return shape_of(line).word_text();
 }
 
 DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset, int found,

@@ -48,10 +48,6 @@ DiagnosticDetail explain_relative_reach(const SourceLineAt& line, std::size_t of
 DiagnosticDetail explain_bit_range(std::size_t offset, std::int32_t value);
 DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t byte_address);
 
-/// The name of the statement's mnemonic or directive word as written, lower case; empty when
-/// the line holds none.
-std::string statement_word(const SourceLineAt& line);
-
 /// Up to three reserved mnemonics within one edit of `word` (a letter changed, added, dropped
 /// or two swapped), as "'mov'" or "'jb' or 'jnb'"; empty when none is that close.
 std::string close_mnemonics(std::string_view word);

@@ -74,7 +74,7 @@ std::int32_t Parser::parse_bit_base() {
   if (kind == TK_IDENT) {
     // In the first pass a name defined further down has no value yet; whatever it holds is
     // never emitted.
-    if (state_.current_pass == Pass::emit && !base.symbol->defined) {
+    if (state_.current_pass == Pass::emit && !base.symbol->defined()) {
       diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined",
                   explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false));
     }

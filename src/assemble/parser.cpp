@@ -115,6 +115,13 @@ void Parser::undefined_in_pass_one() {
   diag_.fatal("Expression is undefined in pass 1", detail);
 }
 
+void Parser::define_symbol(SymbolEntry& entry, std::int32_t value, SymbolKind kind) {
+  entry.value = value;
+  entry.kind = kind;
+  entry.file = state_.source_file;
+  entry.line = state_.line_number;
+}
+
 // ---- lines ----
 
 ///  program   ::= line_list
@@ -161,11 +168,7 @@ void Parser::parse_line() {
   // The label takes the counter as the statement left it: after a .org on the same line,
   // before the line's own bytes.
   if (label != nullptr && state_.current_pass == Pass::define) {
-    label->defined = true;
-    label->value = emitter_.location_counter;
-    label->kind = SymbolKind::label;
-    label->file = state_.source_file;
-    label->line = state_.line_number;
+    define_symbol(*label, emitter_.location_counter, SymbolKind::label);
   }
   emitter_.advance_location(count);
   emitter_.clear_line_bytes();
@@ -186,7 +189,7 @@ SymbolEntry* Parser::parse_label_name() {
   reduce(1);
   // Reduced before the next token is read: a defined name at the start of a line is reported
   // even when no colon follows it.
-  if (state_.current_pass == Pass::define && entry->defined) {
+  if (state_.current_pass == Pass::define && entry->defined()) {
     diag_.fatal("Attempt to redefine symbol: " + std::string(entry->name),
                 explain_redefinition(entry->name));
   }
@@ -279,11 +282,7 @@ std::int32_t Parser::parse_directive() {
       if (peek() != '\n') syntax_error();
       reduce(5);
       if (!value.defined) undefined_in_pass_one();
-      name->defined = true;
-      name->value = value.number;
-      name->kind = SymbolKind::equ;
-      name->file = state_.source_file;
-      name->line = state_.line_number;
+      define_symbol(*name, value.number, SymbolKind::equ);
       return 0;
     }
     case TK_FLAG: {
@@ -295,11 +294,7 @@ std::int32_t Parser::parse_directive() {
       expect(',');
       const std::int32_t bit_address = parse_flag_target();
       reduce(5);
-      name->defined = true;
-      name->value = bit_address;
-      name->kind = SymbolKind::flag;
-      name->file = state_.source_file;
-      name->line = state_.line_number;
+      define_symbol(*name, bit_address, SymbolKind::flag);
       return 0;
     }
     case TK_END:
@@ -390,7 +385,7 @@ std::int32_t Parser::parse_flag_target() {
     const SymbolEntry* entry = peek_value().symbol;
     shift();
     reduce(1);
-    if (!entry->defined) {
+    if (!entry->defined()) {
       DiagnosticDetail detail;
       detail.message = "'" + std::string(entry->name) + "' is not defined above this line";
       detail.hint = ".flag takes a base defined further up";
@@ -498,7 +493,7 @@ Parser::ExprValue Parser::parse_expr_operand() {
       reduce(1);
       ExprValue result;
       result.number = entry->value;
-      result.defined = entry->defined;
+      result.defined = entry->defined();
       // Every name has been defined by the end of the first pass; the second pass reports
       // the leftmost one that never was, before anything to its right is read.
       if (!result.defined) {

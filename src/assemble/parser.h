@@ -15,6 +15,7 @@ class CodeEmitter;
 class Diagnostics;
 class Lexer;
 struct SymbolEntry;
+enum class SymbolKind : std::uint8_t;
 class ListingWriter;
 class SourceFiles;
 struct SourceFile;
@@ -88,6 +89,8 @@ class Parser {
   [[noreturn]] void stack_overflow();
   /// "syntax error"; `expected` is the kind that was wanted, 0 when one of several was. The
   /// editor form and the records say what was found and what would be accepted.
+  /// Gives `entry` its value and kind, with the file and line that define it.
+  void define_symbol(SymbolEntry& entry, std::int32_t value, SymbolKind kind);
   [[noreturn]] void syntax_error(int expected = 0);
   /// The line being parsed, for the explanations of its diagnostics.
   SourceLineAt current_line() const;

@@ -29,7 +29,7 @@ std::string_view kind_text(SymbolKind kind) {
 }
 
 bool defined_by_program(const SymbolEntry& entry) {
-  return entry.defined && entry.kind != SymbolKind::none && entry.kind != SymbolKind::predefined;
+  return entry.kind != SymbolKind::none && entry.kind != SymbolKind::predefined;
 }
 
 }  // namespace

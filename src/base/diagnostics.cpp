@@ -2,15 +2,12 @@
 
 #include <algorithm>
 
+#include "base/source_chars.h"
 #include "base/text_sink.h"
 
 namespace tarvik {
 
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\r';
-}
 
 std::string_view severity_word(Severity severity) {
   // A fatal diagnostic is an error that ends the run; editors know "error" and "warning".

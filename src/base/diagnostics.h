@@ -22,7 +22,7 @@ enum class DiagnosticForm : unsigned char { plain, gnu };
 
 /// One diagnostic as data, for callers that show it themselves (an editor, the web page).
 struct DiagnosticRecord {
-  std::string file;  ///< The included file's name; empty on a line of the main source.
+  std::string file;  ///< The source's name, or the included file's; empty when none was given.
   int line = 0;      ///< From 1; 0 when the message belongs to no line.
   int column = 0;    ///< From 1; 0 when not known.
   Severity severity = Severity::fatal;

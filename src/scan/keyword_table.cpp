@@ -117,14 +117,6 @@ constexpr SlotTable make_slot_table() {
 constexpr SlotTable slot_table = make_slot_table();
 static_assert(slot_table.perfect, "no multiplier gives every keyword its own slot");
 
-constexpr bool every_keyword_found() {
-  for (std::size_t i = 0; i < keyword_table.size(); ++i) {
-    if (slot_table.slots[slot_of(keyword_keys[i], slot_table.multiplier)] != i) return false;
-  }
-  return true;
-}
-static_assert(every_keyword_found());
-
 }  // namespace
 
 const KeywordEntry* find_keyword_key(std::uint64_t key) {

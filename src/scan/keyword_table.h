@@ -29,7 +29,7 @@ const KeywordEntry* find_keyword(std::string_view word);
 constexpr std::uint64_t keyword_key(std::uint64_t key, std::size_t length) {
   return key << (8 * (longest_keyword - length));
 }
-/// find_keyword for a word of `length` characters, 1 to longest_keyword, given its key.
+/// find_keyword for a word given its keyword_key.
 const KeywordEntry* find_keyword_key(std::uint64_t key);
 
 }  // namespace tarvik

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/diagnostics.h"
+#include "base/source_chars.h"
 #include "scan/keyword_table.h"
 #include "scan/name_hash.h"
 #include "scan/symbol_table.h"
@@ -14,17 +15,6 @@
 namespace tarvik {
 
 namespace {
-
-// Character classes of the source language: ASCII only, so a byte above 127 is none of them.
-constexpr bool is_digit(int c) {
-  return c >= '0' && c <= '9';
-}
-constexpr bool is_letter(int c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-constexpr bool is_name_char(int c) {
-  return is_letter(c) || is_digit(c) || c == '_';
-}
 
 // For every byte: its upper-cased form if it is a name character, otherwise 0; so that the
 // name loop tests and folds a character, for the hash, with one lookup.

@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
 #include <vector>
 
@@ -145,7 +144,7 @@ class Lexer final : public SourcePosition {
   std::vector<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
 
-  /// One token of the first pass in four bytes: what it is (see token_code in lexer.cpp), and
+  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in lexer.cpp), and
   /// where it starts and ends as distances from the start of its line, which the replay
   /// follows as the scan did. A token whose distances do not fit is `far`: its start field is
   /// far_start and its two offsets stand in far_offsets_.

@@ -47,7 +47,6 @@ void SymbolTable::load_predefined_symbols() {
     const std::uint32_t hash = elf_hash_nocase(symbol.name);
     SymbolEntry*& head = buckets_[bucket_index(hash)];
     SymbolEntry& entry = add_entry(symbol.name, hash, head);
-    entry.defined = true;
     entry.kind = SymbolKind::predefined;
     entry.value = symbol.value;
     head = &entry;
@@ -93,7 +92,7 @@ SymbolEntry& SymbolTable::add_entry(std::string_view name, std::uint32_t hash, S
   name.copy(text, name.size());
   ++entry_count_;
   return *std::construct_at(reinterpret_cast<SymbolEntry*>(at),
-                            SymbolEntry{{text, name.size()}, next, 0, hash, false, SymbolKind::none, 0, 0});
+                            SymbolEntry{{text, name.size()}, next, 0, hash, SymbolKind::none, 0, 0});
 }
 
 void SymbolTable::grow() {

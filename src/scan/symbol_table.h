@@ -26,12 +26,15 @@ struct SymbolEntry {
   /// The name's full 32-bit hash before the bucket reduction, compared before the names so
   /// that walking a long bucket seldom compares text.
   std::uint32_t full_hash = 0;
-  bool defined = false;  ///< Set by a label, .equ or .flag (predefined names start so).
+  /// What defined the name: none until a label, .equ or .flag does (predefined names start
+  /// defined).
   SymbolKind kind = SymbolKind::none;
   /// Where the definition that set the value stands: the file's number (0 for the main
   /// source) and its line.
   std::uint16_t file = 0;
   std::int32_t line = 0;
+
+  bool defined() const { return kind != SymbolKind::none; }
 };
 
 /// Case-insensitive comparison by upper-case folding; the difference of the first pair of

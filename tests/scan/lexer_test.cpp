@@ -218,7 +218,7 @@ TEST(LexerNames, ASymbolKeepsTheSpellingOfItsFirstOccurrence) {
     EXPECT_EQ(s.lexer.token_value().symbol, loop);
   }
   EXPECT_EQ(loop->name, "Loop");
-  EXPECT_FALSE(loop->defined);
+  EXPECT_FALSE(loop->defined());
   ASSERT_EQ(s.lexer.next_token(), TK_IDENT);
   EXPECT_EQ(s.lexer.token_value().symbol->name, "ACC");
   EXPECT_EQ(s.lexer.token_value().symbol->value, 0xE0);

@@ -69,7 +69,7 @@ TEST(PredefinedSymbols, EveryNameIsFoundInAnyCaseWithItsValue) {
     SCOPED_TRACE(lower);
     const SymbolEntry& entry = table.intern_symbol(lower);
     EXPECT_EQ(entry.name, symbol.name);
-    EXPECT_TRUE(entry.defined);
+    EXPECT_TRUE(entry.defined());
     EXPECT_EQ(entry.value, symbol.value);
   }
 }
@@ -111,7 +111,7 @@ TEST(InternSymbol, ANewNameKeepsItsFirstSpellingAndIsUndefined) {
   table.load_predefined_symbols();
   SymbolEntry& loop = table.intern_symbol("Loop");
   EXPECT_EQ(loop.name, "Loop");
-  EXPECT_FALSE(loop.defined);
+  EXPECT_FALSE(loop.defined());
   EXPECT_EQ(loop.value, 0);
   EXPECT_EQ(&table.intern_symbol("LOOP"), &loop);
   EXPECT_EQ(&table.intern_symbol("loop"), &loop);
@@ -141,7 +141,7 @@ TEST(InternSymbol, AFoundEntryMovesToTheFrontAndTheOthersKeepTheirOrder) {
 TEST(InternSymbol, EntriesStayWhereTheyAreAsTheTableGrows) {
   SymbolTable table;
   SymbolEntry& first = table.intern_symbol("first");
-  first.defined = true;
+  first.kind = SymbolKind::label;
   first.value = 42;
   for (int i = 0; i < 5000; ++i) table.intern_symbol("name" + std::to_string(i));
   SymbolEntry& again = table.intern_symbol("FIRST");

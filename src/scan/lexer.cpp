@@ -294,6 +294,7 @@ void Lexer::record_token(int kind, std::size_t line_start) {
     numbers_met_.push_back(token_value_.number);
   } else if (kind == TK_IDENT) {
     record.code = name_code;
+    names_met_.push_back(token_value_.symbol);
   } else if (kind == TK_BITSEL) {
     record.code = bit_code + static_cast<std::uint32_t>(token_value_.number);
   } else {
@@ -487,14 +488,7 @@ int Lexer::scan_name() {
       return keyword->token;
     }
   }
-  SymbolEntry& symbol = intern(name, hash);
-  if (state_.current_pass == Pass::define) {
-    // Room for a name in every eight bytes of source, as a start, so that the record of a
-    // typical program never moves.
-    if (names_met_.empty()) names_met_.reserve(source_.size() / 8);
-    names_met_.push_back(&symbol);
-  }
-  token_value_.symbol = &symbol;
+  token_value_.symbol = &intern(name, hash);
   return TK_IDENT;
 }
 

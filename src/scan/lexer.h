@@ -141,7 +141,7 @@ class Lexer final : public SourcePosition {
   bool newline_pending_ = false;
   /// The symbol of each name that the first pass met, in order, and how many of them the
   /// second pass has taken again.
-  std::vector<SymbolEntry*> names_met_;
+  BlockList<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
 
   /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in lexer.cpp), and

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/source_chars.h"
+#include "base/text_sink.h"
 #include "scan/keyword_table.h"
 #include "scan/symbol_table.h"
 #include "scan/token.h"
@@ -759,10 +760,9 @@ DiagnosticDetail explain_bit_range(std::size_t offset, std::int32_t value) {
 }
 
 DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t byte_address) {
-  static constexpr std::string_view digits = "0123456789ABCDEF";
   std::string hex = (byte_address & 0xFFu) >= 0xA0u ? "0" : "";
-  hex += digits[(byte_address >> 4) & 0xFu];
-  hex += digits[byte_address & 0xFu];
+  hex += hex_digits_upper[(byte_address >> 4) & 0xFu];
+  hex += hex_digits_upper[byte_address & 0xFu];
   return detail_at(offset, "the byte at " + hex + "h has no bit addresses",
                    "bits are in 20h to 2Fh and in the SFRs at multiples of 8");
 }

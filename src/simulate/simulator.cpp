@@ -85,7 +85,7 @@ void Simulator::reset() {
 }
 
 std::uint8_t Simulator::iram(std::uint8_t address) const {
-  if (address >= 0x80 && derivative_ == Derivative::i8051) return 0xFF;
+  if (address >= 0x80 && derivative_ == Derivative::i8051) return 0x00;
   return iram_[address];
 }
 
@@ -356,10 +356,13 @@ StepEvent Simulator::step() {
   }
   const std::uint8_t opcode = code_[pc_];
   if (opcode == 0xA5) return StepEvent::undefined_opcode;
-  ++pc_;
-  execute(opcode);
+  // The timers count through the instruction's cycles before its result lands: a value it
+  // writes to a timer register stands after it, and a run bit it sets counts from the next
+  // instruction on.
   last_cycles_ = opcode_cycles_[opcode];
   advance(last_cycles_);
+  ++pc_;
+  execute(opcode);
   return StepEvent::instruction;
 }
 

@@ -79,7 +79,7 @@ class Simulator {
   const std::uint8_t* xram() const { return xram_.data(); }
 
   /// Internal RAM by indirect address: 0-FFh on the 8052, 0-7Fh on the 8051 (other
-  /// addresses read FFh and ignore writes, as the chip has no memory there).
+  /// addresses read 00h and ignore writes, as the chip has no memory there).
   std::uint8_t iram(std::uint8_t address) const;
   void set_iram(std::uint8_t address, std::uint8_t value);
 

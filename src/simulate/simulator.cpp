@@ -36,13 +36,15 @@ constexpr std::uint8_t pcon_smod = 0x80, pcon_pd = 0x02, pcon_idl = 0x01;
 constexpr std::uint8_t pin_int0 = 0x04, pin_int1 = 0x08, pin_t0 = 0x10, pin_t1 = 0x20;
 constexpr std::uint8_t pin_t2 = 0x01, pin_t2ex = 0x02;
 
-// Serial frames in sixteenths of a bit: TI rises at the end of the eighth data bit in mode 0
-// and at the start of the stop bit otherwise; RI in the middle of the stop bit (mode 0: at
-// the end of the eighth bit).
+// The transmitter's bit times follow a free-running divide-by-16 counter, not the write to
+// SBUF: TI rises at its 10th rollover after the write in mode 1 and at the 11th in modes 2
+// and 3. In mode 0 a bit lasts one machine cycle and TI rises after the eighth. The receiver
+// restarts its counter at the start bit and sets RI in the middle of the stop bit (mode 0:
+// after the eighth bit). Time on the line is counted in sixteenths of a bit.
 constexpr unsigned ticks_per_bit = 16;
-constexpr unsigned tx_ticks_mode0 = 8 * ticks_per_bit;
-constexpr unsigned tx_ticks_mode1 = 9 * ticks_per_bit;
-constexpr unsigned tx_ticks_mode23 = 10 * ticks_per_bit;
+constexpr unsigned tx_rollovers_mode0 = 8;
+constexpr unsigned tx_rollovers_mode1 = 10;
+constexpr unsigned tx_rollovers_mode23 = 11;
 constexpr unsigned rx_ticks_mode0 = 8 * ticks_per_bit;
 constexpr unsigned rx_ticks_mode1 = 9 * ticks_per_bit + ticks_per_bit / 2;
 constexpr unsigned rx_ticks_mode23 = 10 * ticks_per_bit + ticks_per_bit / 2;
@@ -75,7 +77,8 @@ void Simulator::reset() {
   power_down_ = false;
   sbuf_rx_ = 0;
   tx_busy_ = false;
-  tx_ticks_left_ = 0;
+  tx_rollovers_left_ = 0;
+  tx_divider_ = 0;
   rx_busy_ = false;
   rx_ticks_left_ = 0;
   smod_half_ = false;
@@ -147,7 +150,9 @@ void Simulator::write_sfr(std::uint8_t address, std::uint8_t value) {
       tx_byte_ = value;
       tx_busy_ = true;
       const unsigned mode = sfr_[at(sfr::SCON)] >> 6;
-      tx_ticks_left_ = mode == 0 ? tx_ticks_mode0 : mode == 1 ? tx_ticks_mode1 : tx_ticks_mode23;
+      tx_rollovers_left_ = mode == 0   ? tx_rollovers_mode0
+                           : mode == 1 ? tx_rollovers_mode1
+                                       : tx_rollovers_mode23;
       return;
     }
     case sfr::IE:
@@ -356,13 +361,14 @@ StepEvent Simulator::step() {
   }
   const std::uint8_t opcode = code_[pc_];
   if (opcode == 0xA5) return StepEvent::undefined_opcode;
-  // The timers count through the instruction's cycles before its result lands: a value it
-  // writes to a timer register stands after it, and a run bit it sets counts from the next
-  // instruction on.
+  // The peripherals see the instruction's first machine cycle before its result and the
+  // others after it: a run bit that it sets counts from the next instruction on, and a timer
+  // that it loads counts on from the loaded value through its later cycles.
   last_cycles_ = opcode_cycles_[opcode];
-  advance(last_cycles_);
+  advance(1);
   ++pc_;
   execute(opcode);
+  if (last_cycles_ > 1) advance(last_cycles_ - 1);
   return StepEvent::instruction;
 }
 
@@ -451,25 +457,24 @@ void Simulator::advance(unsigned machine_cycles) {
       t1_ticks = (t1_overflows + (smod_half_ ? 1u : 0u)) / 2;
       smod_half_ = ((t1_overflows + (smod_half_ ? 1u : 0u)) & 1u) != 0;
     }
-    if (!tx_busy_ && !receiving) return;
     const unsigned tx_ticks = (t2con & t2_tclk) != 0 ? t2_overflows : t1_ticks;
     const unsigned rx_ticks = (t2con & t2_rclk) != 0 ? t2_overflows : t1_ticks;
-    if (tx_busy_ && tx_ticks != 0) serial_ticks(tx_ticks, true, false);
-    if (receiving && rx_ticks != 0) serial_ticks(rx_ticks, false, true);
+    if (tx_ticks != 0) transmit_ticks(tx_ticks);
+    if (receiving && rx_ticks != 0) receive_ticks(rx_ticks);
     return;
   }
-  if (!tx_busy_ && !receiving) return;
-  unsigned ticks = 0;
   if (mode == 0) {
-    ticks = machine_cycles * ticks_per_bit;  // a bit per machine cycle
-  } else {
-    // fosc/64, or fosc/32 with SMOD: a sixteenth of a bit every 4 (or 2) periods.
-    mode2_clocks_ += machine_cycles * 12;
-    const unsigned per_tick = smod ? 2 : 4;
-    ticks = mode2_clocks_ / per_tick;
-    mode2_clocks_ %= per_tick;
+    if (tx_busy_) transmit_ticks(machine_cycles * ticks_per_bit);  // a bit per machine cycle
+    if (receiving) receive_ticks(machine_cycles * ticks_per_bit);
+    return;
   }
-  serial_ticks(ticks, tx_busy_, receiving);
+  // fosc/64, or fosc/32 with SMOD: a sixteenth of a bit every 4 (or 2) periods.
+  mode2_clocks_ += machine_cycles * 12;
+  const unsigned per_tick = smod ? 2 : 4;
+  const unsigned ticks = mode2_clocks_ / per_tick;
+  mode2_clocks_ %= per_tick;
+  transmit_ticks(ticks);
+  if (receiving) receive_ticks(ticks);
 }
 
 bool Simulator::timer0_runs() const {
@@ -569,19 +574,22 @@ unsigned Simulator::advance_timer2(unsigned counts) {
   return overflows;
 }
 
-void Simulator::serial_ticks(unsigned ticks, bool transmitter, bool receiver) {
-  std::uint8_t& scon = sfr_[at(sfr::SCON)];
-  if (transmitter && tx_busy_) {
-    if (ticks >= tx_ticks_left_) {
-      tx_busy_ = false;
-      tx_ticks_left_ = 0;
-      tx_output_.push_back(static_cast<char>(tx_byte_));
-      scon |= scon_ti;
-    } else {
-      tx_ticks_left_ -= ticks;
-    }
+void Simulator::transmit_ticks(unsigned ticks) {
+  const unsigned total = tx_divider_ + ticks;
+  const unsigned rollovers = total / ticks_per_bit;
+  tx_divider_ = total % ticks_per_bit;
+  if (!tx_busy_ || rollovers == 0) return;
+  if (rollovers < tx_rollovers_left_) {
+    tx_rollovers_left_ -= rollovers;
+    return;
   }
-  if (!receiver) return;
+  tx_busy_ = false;
+  tx_rollovers_left_ = 0;
+  tx_output_.push_back(static_cast<char>(tx_byte_));
+  sfr_[at(sfr::SCON)] |= scon_ti;
+}
+
+void Simulator::receive_ticks(unsigned ticks) {
   if (!rx_busy_) start_reception();
   if (!rx_busy_) return;
   if (ticks >= rx_ticks_left_) {

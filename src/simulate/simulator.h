@@ -162,7 +162,8 @@ class Simulator {
   unsigned advance_timer2(unsigned counts);
   void count_timer0(unsigned counts);
   unsigned count_timer1(unsigned counts);
-  void serial_ticks(unsigned ticks, bool transmitter, bool receiver);
+  void transmit_ticks(unsigned ticks);
+  void receive_ticks(unsigned ticks);
   void start_reception();
   void finish_reception();
   bool accept_interrupt();
@@ -192,7 +193,8 @@ class Simulator {
   // sampling clock.
   std::uint8_t sbuf_rx_ = 0;
   bool tx_busy_ = false;
-  unsigned tx_ticks_left_ = 0;
+  unsigned tx_rollovers_left_ = 0;
+  unsigned tx_divider_ = 0;  ///< The transmitter's divide-by-16 counter.
   std::uint8_t tx_byte_ = 0;
   bool rx_busy_ = false;
   unsigned rx_ticks_left_ = 0;

@@ -15,6 +15,11 @@
 // - SETB, CLR and CPL of RS0 or RS1 do not switch s51's register bank: the random streams
 //   address no PSW bit 3 or 4 with a bit instruction (a byte write to PSW, which switches the
 //   bank in both, they do contain).
+// - s51 times a transmitted frame from the write to SBUF, TI rising ten bit times later; on
+//   the chip the bit times follow a free-running divide-by-16 counter and TI rises at its
+//   10th rollover after the write, 9 to 10 bit times later. From the first TI that rises at
+//   another instruction the programs are compared by their serial output, and by the time
+//   to their end, within one bit time a frame.
 // - On s51's 52-family types the UART in mode 1 on timer 1 runs at twice the rate until
 //   T2CON is first written: programs that use the UART run as 8051s in both.
 // - s51 takes a pending interrupt right after an instruction that writes IE or IP, the chip
@@ -28,6 +33,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -133,12 +139,13 @@ class ReferenceTest : public ::testing::Test {
   /// Runs `hex` in both for as many instructions as the simulator runs before it halts (at
   /// most step_cap) and compares them after each but the first `skip`, which run as one
   /// s51 step. Returns the instructions compared.
-  std::size_t compare(const std::string& hex, Derivative cpu, std::size_t skip = 0) {
+  std::size_t compare(const std::string& hex, Derivative cpu, std::size_t skip = 0,
+                      std::size_t cap = step_cap) {
     std::size_t steps = 0;
     {
       auto sim = std::make_unique<Simulator>(cpu);
       EXPECT_EQ(load_intel_hex(hex, sim->code()), "");
-      while (steps < step_cap && !sim->halted()) {
+      while (steps < cap && !sim->halted()) {
         const StepEvent event = sim->step();
         if (event == StepEvent::instruction) ++steps;
         if (event == StepEvent::undefined_opcode || event == StepEvent::power_down) break;
@@ -172,6 +179,11 @@ class ReferenceTest : public ::testing::Test {
       if (state.interrupt != interrupted) problem += " interrupt accepted by only one";
       const std::string differs = difference(*sim, state, ref_ticks, sim->interrupts_accepted(),
                                              cpu == Derivative::i8052, timer1_masked);
+      const std::uint8_t my_scon = sim->read_sfr(sfr::SCON);
+      const std::uint8_t their_scon = state.sfr[sfr::SCON - 0x80];
+      if (problem.empty() && (my_scon ^ their_scon) == 0x02 && (my_scon & 0x02) != 0) {
+        return i + compare_serial_tail(hex, cpu, *sim);
+      }
       if (!problem.empty() || !differs.empty()) {
         ADD_FAILURE() << "after step " << i << " (the instruction at " << hex2(pc >> 8) << hex2(pc)
                       << ", opcode " << hex2(sim->code()[pc]) << "; TMOD "
@@ -182,6 +194,40 @@ class ReferenceTest : public ::testing::Test {
     }
     EXPECT_EQ(sim->serial_output(), ref.serial);
     return steps - skip;
+  }
+
+  /// From the first frame whose TI rises at another instruction in s51 (see above): both
+  /// run on to where the simulator halts; the serial output must be the same, and the time
+  /// taken may differ by at most one bit time a frame.
+  std::size_t compare_serial_tail(const std::string& hex, Derivative cpu, Simulator& sim) {
+    std::size_t steps = 0;
+    while (!sim.halted() && sim.cycles() < 100'000'000) {
+      if (sim.step() == StepEvent::instruction) ++steps;
+    }
+    write_file(dir_ / "prog.hex", hex);
+    write_file(dir_ / "tail.cmd", "fill iram 0 0x7f 0\nfill xram 0 0xffff 0\nfile \"prog.hex\"\nbreak " +
+                                      std::to_string(sim.pc()) + "\nrun\nquit\n");
+    const fs::path serial_path = dir_ / "tail.out";
+    const ProcessResult run = run_process(
+        {s51_.string(), "-t", cpu == Derivative::i8051 ? "8051" : "8052", "-q", "-b", "-C", "tail.cmd",
+         "-S", "out=" + serial_path.string()},
+        dir_, "");
+    const std::size_t at = run.out.find("Simulated ");
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "s51 did not reach " << sim.pc() << ":\n" << run.out;
+      return steps;
+    }
+    const std::uint64_t their_cycles = std::stoull(run.out.substr(at + 10)) / 12;
+    EXPECT_EQ(sim.serial_output(), read_file(serial_path));
+    // One bit time in machine cycles, from timer 1 in mode 2 as these programs use it.
+    const unsigned reload = sim.read_sfr(sfr::TH1);
+    const bool smod = (sim.read_sfr(sfr::PCON) & 0x80) != 0;
+    const std::uint64_t bit_cycles = (256u - reload) * (smod ? 16u : 32u);
+    const std::uint64_t frames = sim.serial_output().size();
+    const std::uint64_t mine = sim.cycles();
+    EXPECT_LE(mine > their_cycles ? mine - their_cycles : their_cycles - mine, frames * bit_cycles)
+        << "cycles to the end: " << mine << " here, " << their_cycles << " in s51";
+    return steps;
   }
 
   fs::path s51_;
@@ -426,5 +472,67 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.cpu == Derivative::i8052 ? "i8052_" : "i8051_") +
              std::to_string(info.param.seed);
     });
+
+}  // namespace
+
+namespace {
+
+/// Assembles `source` with tarvik in `dir` and returns the Intel HEX object; empty on failure.
+std::string assemble(const fs::path& source, const fs::path& dir) {
+  const fs::path copy = dir / source.filename();
+  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
+  for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path())) {
+    if (entry.path().extension() == ".inc") {
+      fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+  }
+  const ProcessResult run = run_process({TARVIK_BINARY, copy.filename().string()}, dir, "");
+  if (run.status != 0) return {};
+  return read_file(dir / (copy.stem().string() + ".obj"));
+}
+
+// The programs a user meets first, and the instruction tour. They are 8051 programs, and
+// those that use the UART would meet s51's doubled rate on a 52 type.
+class ProgramTest : public ReferenceTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ProgramTest, AgreesWithS51AfterEveryInstruction) {
+  const std::string hex = assemble(fs::path(TARVIK_SOURCE_DIR) / GetParam(), dir_);
+  ASSERT_FALSE(hex.empty());
+  EXPECT_GT(compare(hex, Derivative::i8051), 100u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
+                         ::testing::Values("examples/blink.asm", "examples/serial_hello.asm",
+                                           "examples/lookup_table.asm", "examples/timer_interrupt.asm",
+                                           "examples/math_library.asm", "examples/shared/blink.asm",
+                                           "examples/shared/hello.asm",
+                                           "tests/programs/instruction_tour.asm"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           std::string name = info.param;
+                           for (char& c : name) {
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           }
+                           return name;
+                         });
+
+// The real programs of the corpus, each for its first steps: most wait for outside hardware
+// sooner or later, which neither simulator has, and both wait alike.
+TEST_F(ReferenceTest, CorpusProgramsAgreeWithS51ForTheirFirstSteps) {
+  const char* override_dir = std::getenv("TARVIK_CORPUS_DIR");
+  const fs::path corpus = override_dir != nullptr ? fs::path(override_dir)
+                                                  : fs::path(TARVIK_SOURCE_DIR) / "../shared/corpus";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  std::vector<fs::path> objects;
+  for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {
+    if (entry.path().string().ends_with(".oracle.hex")) objects.push_back(entry.path());
+  }
+  std::sort(objects.begin(), objects.end());
+  ASSERT_FALSE(objects.empty());
+  for (const fs::path& object : objects) {
+    SCOPED_TRACE(object.filename().string());
+    compare(read_file(object), Derivative::i8052, 0, 400);
+    if (HasFailure()) return;
+  }
+}
 
 }  // namespace

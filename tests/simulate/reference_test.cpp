@@ -12,6 +12,9 @@
 // - With timer 0 in mode 3, s51 runs timer 1 only while TR1 is set; on the chip TR1 then
 //   belongs to TH0, and timer 1 runs whenever it is not in mode 3 itself. From the first step
 //   in that state on, TL1 and TH1 are not compared.
+// - With INT0 or INT1 level-triggered (IT0, IT1 clear), the chip's IE0 and IE1 follow the
+//   pin; s51 sets the flag an instruction after the pin goes low and keeps it when the pin
+//   goes high again. Those two flags are not compared while their input is level-triggered.
 // - SETB, CLR and CPL of RS0 or RS1 do not switch s51's register bank: the random streams
 //   address no PSW bit 3 or 4 with a bit instruction (a byte write to PSW, which switches the
 //   bank in both, they do contain).
@@ -101,6 +104,13 @@ std::string difference(const Simulator& sim, const ReferenceState& ref, std::uin
     if (address == sfr::PSW && ref_p_stale) {
       mine &= 0xFE;
       theirs &= 0xFE;
+    }
+    if (address == sfr::TCON) {
+      // IE0 and IE1 of a level-triggered input (IT0, IT1 clear) follow the pin.
+      const std::uint8_t level_flags =
+          static_cast<std::uint8_t>(((mine & 0x01) == 0 ? 0x02 : 0) | ((mine & 0x04) == 0 ? 0x08 : 0));
+      mine &= static_cast<std::uint8_t>(~level_flags);
+      theirs &= static_cast<std::uint8_t>(~level_flags);
     }
     if (mine == theirs) continue;
     if (timer1_masked && (address == sfr::TL1 || address == sfr::TH1)) continue;
@@ -530,7 +540,7 @@ TEST_F(ReferenceTest, CorpusProgramsAgreeWithS51ForTheirFirstSteps) {
   ASSERT_FALSE(objects.empty());
   for (const fs::path& object : objects) {
     SCOPED_TRACE(object.filename().string());
-    compare(read_file(object), Derivative::i8052, 0, 400);
+    compare(read_file(object), Derivative::i8051, 0, 400);
     if (HasFailure()) return;
   }
 }

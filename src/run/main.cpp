@@ -513,7 +513,7 @@ int run(int argc, char** argv) {
     return exit_usage;
   }
 
-  std::vector<bool> breakpoint(0x10000, false);
+  std::vector<std::uint8_t> breakpoint(0x10000, 0);
   for (const std::string& where : options.breaks) {
     std::optional<std::uint32_t> address = parse_address(where);
     if (!address) {
@@ -533,7 +533,7 @@ int run(int argc, char** argv) {
           << ": no such label (a symbol file gives labels; write an address as 0x4B or 4Bh)\n";
       return exit_usage;
     }
-    breakpoint[*address] = true;
+    breakpoint[*address] = 1;
   }
 
   for (const auto& [port, bit, level] : options.pins) sim->drive_pin(port, bit, level != 0);
@@ -550,7 +550,30 @@ int run(int argc, char** argv) {
   ExitStatus status = exit_limit;
   std::optional<Snapshot> before;
   if (sim->halted()) status = exit_halted;
-  while (status == exit_limit && sim->cycles() < limit) {
+  // Without a trace the simulator runs on its own until it has a reason to stop.
+  const std::size_t serial_limit = options.serial_chars.value_or(SIZE_MAX);
+  while (status == exit_limit && !options.trace && sim->cycles() < limit) {
+    switch (sim->run(limit, breakpoint.data(), serial_limit)) {
+      case Simulator::RunStop::limit:
+        break;
+      case Simulator::RunStop::breakpoint:
+        status = exit_breakpoint;
+        break;
+      case Simulator::RunStop::serial_count:
+        status = exit_serial_count;
+        break;
+      case Simulator::RunStop::halted:
+        status = exit_halted;
+        break;
+      case Simulator::RunStop::undefined_opcode:
+        status = exit_undefined_opcode;
+        break;
+      case Simulator::RunStop::power_down:
+        status = exit_power_down;
+        break;
+    }
+  }
+  while (status == exit_limit && options.trace && sim->cycles() < limit) {
     const std::uint16_t pc = sim->pc();
     if (options.trace) before.emplace(*sim);
     const StepEvent event = sim->step();
@@ -566,7 +589,7 @@ int run(int argc, char** argv) {
       trace_step(*sim, pc, event, *before, source_lines);
     if (options.serial_chars && sim->serial_output().size() >= *options.serial_chars) {
       status = exit_serial_count;
-    } else if (breakpoint[sim->pc()]) {
+    } else if (breakpoint[sim->pc()] != 0) {
       status = exit_breakpoint;
     } else if ((sim->pc() == pc || event == StepEvent::idle) && sim->halted()) {
       status = exit_halted;

@@ -343,7 +343,7 @@ void Simulator::compare_jump(std::uint8_t left, std::uint8_t right) {
   if (left != right) relative_jump(offset);
 }
 
-StepEvent Simulator::step() {
+[[gnu::always_inline]] inline StepEvent Simulator::step_inline() {
   last_cycles_ = 0;
   if (power_down_) return StepEvent::power_down;
   if (hold_interrupts_) {
@@ -365,10 +365,15 @@ StepEvent Simulator::step() {
   // others after it: a run bit that it sets counts from the next instruction on, and a timer
   // that it loads counts on from the loaded value through its later cycles.
   last_cycles_ = opcode_cycles_[opcode];
-  advance(1);
+  const bool quiet = peripherals_quiet();
+  if (!quiet) advance(1);
   ++pc_;
   execute(opcode);
-  if (last_cycles_ > 1) advance(last_cycles_ - 1);
+  if (quiet) {
+    cycles_ += last_cycles_;
+  } else if (last_cycles_ > 1) {
+    advance(last_cycles_ - 1);
+  }
   return StepEvent::instruction;
 }
 
@@ -426,6 +431,15 @@ bool Simulator::accept_interrupt() {
   sfr_[at(sfr::PCON)] &= static_cast<std::uint8_t>(~pcon_idl);
   ++interrupts_accepted_;
   return true;
+}
+
+// Nothing counts, shifts or divides: no timer runs, the UART has no frame under way or
+// waiting, and mode 2's free-running divider is not in use. Time then only adds up.
+[[gnu::always_inline]] inline bool Simulator::peripherals_quiet() const {
+  return (sfr_[at(sfr::TCON)] & (tcon_tr0 | tcon_tr1)) == 0 && (sfr_[at(sfr::TMOD)] & 3u) != 3 &&
+         (sfr_[at(sfr::T2CON)] & t2_tr2) == 0 && !tx_busy_ && !rx_busy_ &&
+         rx_next_ == rx_queue_.size() && t1_edge_overflows_ == 0 &&
+         (sfr_[at(sfr::SCON)] & 0xC0u) != 0x80;
 }
 
 void Simulator::advance(unsigned machine_cycles) {
@@ -623,7 +637,7 @@ void Simulator::finish_reception() {
   (void)scon_sm2;
 }
 
-void Simulator::execute(std::uint8_t opcode) {
+[[gnu::always_inline]] inline void Simulator::execute(std::uint8_t opcode) {
   switch (opcode) {
 #define TARVIK_RI_CASES(base) \
   case base:                  \
@@ -1156,6 +1170,29 @@ void Simulator::execute(std::uint8_t opcode) {
 #undef TARVIK_RN_CASES
 #undef TARVIK_PAGE_CASES
   }
+}
+
+StepEvent Simulator::step() {
+  return step_inline();
+}
+
+Simulator::RunStop Simulator::run(std::uint64_t cycle_limit, const std::uint8_t* breakpoints,
+                                  std::size_t serial_limit) {
+  while (cycles_ < cycle_limit) {
+    const std::uint16_t before = pc_;
+    switch (step_inline()) {
+      case StepEvent::undefined_opcode:
+        return RunStop::undefined_opcode;
+      case StepEvent::power_down:
+        return RunStop::power_down;
+      default:
+        break;
+    }
+    if (tx_output_.size() >= serial_limit) return RunStop::serial_count;
+    if (breakpoints != nullptr && breakpoints[pc_] != 0) return RunStop::breakpoint;
+    if (pc_ == before && halted()) return RunStop::halted;
+  }
+  return RunStop::limit;
 }
 
 }  // namespace tarvik

@@ -64,6 +64,20 @@ class Simulator {
   /// what happened. StepEvent::power_down and undefined_opcode take no time.
   StepEvent step();
 
+  /// Why run() returned.
+  enum class RunStop : std::uint8_t {
+    limit,             ///< the cycle count reached the limit
+    breakpoint,        ///< PC reached a breakpoint
+    serial_count,      ///< the serial output reached the given length
+    halted,            ///< halted() became true
+    undefined_opcode,  ///< PC points at A5
+    power_down,        ///< the clock stopped
+  };
+
+  /// Steps until one of RunStop's reasons: `breakpoints` (65536 bytes, nonzero at a
+  /// breakpoint, or nullptr) is looked at after each step, so a run may start on one.
+  RunStop run(std::uint64_t cycle_limit, const std::uint8_t* breakpoints, std::size_t serial_limit);
+
   /// Machine cycles since reset.
   std::uint64_t cycles() const { return cycles_; }
   /// Machine cycles the last step took (0 when nothing ran).
@@ -150,7 +164,9 @@ class Simulator {
   void compare_jump(std::uint8_t left, std::uint8_t right);
   void relative_jump(std::uint8_t offset);
 
-  void execute(std::uint8_t opcode);
+  inline StepEvent step_inline();
+  inline void execute(std::uint8_t opcode);
+  inline bool peripherals_quiet() const;
   void advance(unsigned machine_cycles);
   bool timer0_runs() const;
   bool timer1_runs() const;

@@ -36,9 +36,9 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <cctype>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -107,8 +107,8 @@ std::string difference(const Simulator& sim, const ReferenceState& ref, std::uin
     }
     if (address == sfr::TCON) {
       // IE0 and IE1 of a level-triggered input (IT0, IT1 clear) follow the pin.
-      const std::uint8_t level_flags =
-          static_cast<std::uint8_t>(((mine & 0x01) == 0 ? 0x02 : 0) | ((mine & 0x04) == 0 ? 0x08 : 0));
+      const std::uint8_t level_flags = static_cast<std::uint8_t>(((mine & 0x01) == 0 ? 0x02 : 0) |
+                                                                 ((mine & 0x04) == 0 ? 0x08 : 0));
       mine &= static_cast<std::uint8_t>(~level_flags);
       theirs &= static_cast<std::uint8_t>(~level_flags);
     }
@@ -215,13 +215,14 @@ class ReferenceTest : public ::testing::Test {
       if (sim.step() == StepEvent::instruction) ++steps;
     }
     write_file(dir_ / "prog.hex", hex);
-    write_file(dir_ / "tail.cmd", "fill iram 0 0x7f 0\nfill xram 0 0xffff 0\nfile \"prog.hex\"\nbreak " +
-                                      std::to_string(sim.pc()) + "\nrun\nquit\n");
+    write_file(dir_ / "tail.cmd",
+               "fill iram 0 0x7f 0\nfill xram 0 0xffff 0\nfile \"prog.hex\"\nbreak " +
+                   std::to_string(sim.pc()) + "\nrun\nquit\n");
     const fs::path serial_path = dir_ / "tail.out";
-    const ProcessResult run = run_process(
-        {s51_.string(), "-t", cpu == Derivative::i8051 ? "8051" : "8052", "-q", "-b", "-C", "tail.cmd",
-         "-S", "out=" + serial_path.string()},
-        dir_, "");
+    const ProcessResult run =
+        run_process({s51_.string(), "-t", cpu == Derivative::i8051 ? "8051" : "8052", "-q", "-b",
+                     "-C", "tail.cmd", "-S", "out=" + serial_path.string()},
+                    dir_, "");
     const std::size_t at = run.out.find("Simulated ");
     if (at == std::string::npos) {
       ADD_FAILURE() << "s51 did not reach " << sim.pc() << ":\n" << run.out;
@@ -493,7 +494,8 @@ std::string assemble(const fs::path& source, const fs::path& dir) {
   fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
   for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path())) {
     if (entry.path().extension() == ".inc") {
-      fs::copy_file(entry.path(), dir / entry.path().filename(), fs::copy_options::overwrite_existing);
+      fs::copy_file(entry.path(), dir / entry.path().filename(),
+                    fs::copy_options::overwrite_existing);
     }
   }
   const ProcessResult run = run_process({TARVIK_BINARY, copy.filename().string()}, dir, "");
@@ -513,7 +515,8 @@ TEST_P(ProgramTest, AgreesWithS51AfterEveryInstruction) {
 
 INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
                          ::testing::Values("examples/blink.asm", "examples/serial_hello.asm",
-                                           "examples/lookup_table.asm", "examples/timer_interrupt.asm",
+                                           "examples/lookup_table.asm",
+                                           "examples/timer_interrupt.asm",
                                            "examples/math_library.asm", "examples/shared/blink.asm",
                                            "examples/shared/hello.asm",
                                            "tests/programs/instruction_tour.asm"),
@@ -529,8 +532,9 @@ INSTANTIATE_TEST_SUITE_P(Programs, ProgramTest,
 // sooner or later, which neither simulator has, and both wait alike.
 TEST_F(ReferenceTest, CorpusProgramsAgreeWithS51ForTheirFirstSteps) {
   const char* override_dir = std::getenv("TARVIK_CORPUS_DIR");
-  const fs::path corpus = override_dir != nullptr ? fs::path(override_dir)
-                                                  : fs::path(TARVIK_SOURCE_DIR) / "../shared/corpus";
+  const fs::path corpus = override_dir != nullptr
+                              ? fs::path(override_dir)
+                              : fs::path(TARVIK_SOURCE_DIR) / "../shared/corpus";
   if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
   std::vector<fs::path> objects;
   for (const fs::directory_entry& entry : fs::directory_iterator(corpus)) {

@@ -206,7 +206,8 @@ TEST(SimulatorSerialTest, TransmitterSetsTiAtTheRolloverTheDataSheetNames) {
     SCOPED_TRACE(c.what);
     for (const std::uint64_t warm_up : {0, 7, 50, 95}) {
       SCOPED_TRACE("written after " + std::to_string(warm_up) + " cycles");
-      const double cycles = static_cast<double>(cycles_to_ti(c.cpu, c.scon, c.pcon, c.t2con, warm_up));
+      const double cycles =
+          static_cast<double>(cycles_to_ti(c.cpu, c.scon, c.pcon, c.t2con, warm_up));
       EXPECT_GE(cycles, c.bits_low * c.bit_cycles - 1);
       EXPECT_LE(cycles, c.bits_high * c.bit_cycles + 1);
     }

@@ -591,7 +591,7 @@ int run(int argc, char** argv) {
       status = exit_serial_count;
     } else if (breakpoint[sim->pc()] != 0) {
       status = exit_breakpoint;
-    } else if ((sim->pc() == pc || event == StepEvent::idle) && sim->halted()) {
+    } else if (sim->halted()) {
       status = exit_halted;
     }
   }

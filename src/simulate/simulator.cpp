@@ -1179,7 +1179,6 @@ StepEvent Simulator::step() {
 Simulator::RunStop Simulator::run(std::uint64_t cycle_limit, const std::uint8_t* breakpoints,
                                   std::size_t serial_limit) {
   while (cycles_ < cycle_limit) {
-    const std::uint16_t before = pc_;
     switch (step_inline()) {
       case StepEvent::undefined_opcode:
         return RunStop::undefined_opcode;
@@ -1190,7 +1189,11 @@ Simulator::RunStop Simulator::run(std::uint64_t cycle_limit, const std::uint8_t*
     }
     if (tx_output_.size() >= serial_limit) return RunStop::serial_count;
     if (breakpoints != nullptr && breakpoints[pc_] != 0) return RunStop::breakpoint;
-    if (pc_ == before && halted()) return RunStop::halted;
+    // A program that ends in a jump to itself has ended when it arrives there.
+    const std::uint8_t next = code_[pc_];
+    if ((next == 0x80 || next == 0x02 || (next & 0x1F) == 0x01 || idle_) && halted()) {
+      return RunStop::halted;
+    }
   }
   return RunStop::limit;
 }

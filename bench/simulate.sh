@@ -28,6 +28,10 @@ cmake -S "$repo" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARVIK_BUILD_TESTS=OFF
 cmake --build "$build" -j "$(nproc)" --target tarvik tarvik-run >/dev/null
 
 mkdir -p "$work"
+# The compute-bound program with its end turned into a jump back to the start, for the
+# sustained rate.
+sed 's/^done:   sjmp    done/done:   ljmp    start/' "$here/programs/compute.asm" >"$work/sustained.asm"
+(cd "$work" && "$build/tarvik" sustained.asm >/dev/null)
 rows=()
 for program in compute timer_serial; do
   echo "== $program" >&2
@@ -63,6 +67,16 @@ PY
 )")
 done
 
+# The simulator's sustained rate, start-up amortised: the compute-bound program for 500 M
+# machine cycles (it loops back to the start at its end).
+echo "== sustained rate" >&2
+(cd "$work" && hyperfine --style basic --warmup 1 --runs "$runs" --ignore-failure \
+    --export-json "$work/sustained.json" -n sustained \
+    "$build/tarvik-run --cpu 8051 --cycles 500000000 $work/sustained.obj" >&2)
+sustained="$(python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"][0]; print(f"{500e6 / r["mean"] / 1e6:.1f} M machine cycles/s ({r["mean"]:.2f} s for 500 M)")' "$work/sustained.json")"
+
+echo
+echo "Sustained: $sustained"
 echo
 echo "| program | tarvik-run cycles | tarvik-run rate (mean wall time) | s51 cycles | s51 rate (mean wall time) | tarvik-run faster by |"
 echo "|---|---|---|---|---|---|"

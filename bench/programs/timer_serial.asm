@@ -1,6 +1,6 @@
 ; timer_serial.asm -- timer- and serial-bound load for the simulator benchmark: timer 0
-; interrupts every 100 machine cycles and counts in RAM, timer 1 clocks the UART at 28800
-; baud (11.0592 MHz, TH1 = FFh, SMOD = 1: 57600), and the main loop sends 2000 characters,
+; interrupts every 100 machine cycles and counts in RAM, timer 1 clocks the UART at 57600
+; baud (11.0592 MHz, TH1 = FFh, SMOD = 1), and the main loop sends 20000 characters,
 ; polling TI, then stops at `done`.
         .org    0
         ljmp    start
@@ -18,7 +18,7 @@ start:  mov     SP, #0x60
         setb    TR0
         setb    TR1
         mov     IE, #0x82               ; timer 0 interrupt
-        mov     R6, #10                 ; 10 * 200 characters
+        mov     R6, #100                ; 100 * 200 characters
 outer:  mov     R7, #200
 send:   mov     A, R7
         anl     A, #0x3F

@@ -44,6 +44,7 @@ constexpr std::string_view usage_text =
     "  --time T              stop after T of simulated time: 2s, 150ms, 400us (default 10s)\n"
     "  --break WHERE         stop when PC reaches WHERE, a label or an address (0x4B, 4Bh);\n"
     "                        may be given more than once\n"
+    "  --hits N              stop at the Nth arrival at a breakpoint (default 1)\n"
     "  --serial-chars N      stop when the program has sent N serial characters\n"
     "  --input TEXT          serial input; \\n, \\r, \\t, \\\\ and \\xHH are escapes\n"
     "  --input-file FILE     serial input from a file\n"
@@ -65,6 +66,7 @@ struct Options {
   std::optional<double> time_limit;
   std::vector<std::string> breaks;
   std::optional<std::size_t> serial_chars;
+  std::uint64_t hits = 1;
   std::string input;
   std::vector<std::array<unsigned, 3>> pins;  // port, bit, level
   std::optional<std::string> symbols_path;
@@ -219,6 +221,10 @@ std::string parse_options(int argc, char** argv, Options& options) {
       options.time_limit = *seconds;
     } else if (arg == "--break") {
       options.breaks.emplace_back(*v);
+    } else if (arg == "--hits") {
+      if (!parse_unsigned(*v, options.hits) || options.hits == 0) {
+        return "--hits takes a positive number";
+      }
     } else if (arg == "--serial-chars") {
       std::uint64_t n = 0;
       if (!parse_unsigned(*v, n) || n == 0) return "--serial-chars takes a positive number";
@@ -548,6 +554,7 @@ int run(int argc, char** argv) {
   }
 
   ExitStatus status = exit_limit;
+  std::uint64_t hits = 0;
   std::optional<Snapshot> before;
   if (sim->halted()) status = exit_halted;
   // Without a trace the simulator runs on its own until it has a reason to stop.
@@ -557,7 +564,7 @@ int run(int argc, char** argv) {
       case Simulator::RunStop::limit:
         break;
       case Simulator::RunStop::breakpoint:
-        status = exit_breakpoint;
+        if (++hits == options.hits) status = exit_breakpoint;
         break;
       case Simulator::RunStop::serial_count:
         status = exit_serial_count;
@@ -589,7 +596,7 @@ int run(int argc, char** argv) {
       trace_step(*sim, pc, event, *before, source_lines);
     if (options.serial_chars && sim->serial_output().size() >= *options.serial_chars) {
       status = exit_serial_count;
-    } else if (breakpoint[sim->pc()] != 0) {
+    } else if (breakpoint[sim->pc()] != 0 && ++hits == options.hits) {
       status = exit_breakpoint;
     } else if (sim->halted()) {
       status = exit_halted;

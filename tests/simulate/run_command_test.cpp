@@ -79,6 +79,8 @@ TEST_F(RunCommandTest, ExitStatusSaysWhyTheRunStopped) {
        {"--break", "there"},
        3,
        "breakpoint at 0002 (there)"},
+      {"the third arrival at a breakpoint", "there:  inc A\n        sjmp there\n",
+       {"--break", "there", "--hits", "3"}, 3, "breakpoint at 0000 (there), 9 machine cycles"},
       {"a breakpoint at an address",
        "        nop\n        nop\n        nop\ndone:   sjmp done\n",
        {"--break", "3h"},

@@ -1,19 +1,22 @@
 // tarvik-run: runs an object that TARVIK wrote in the simulator, until a limit, a breakpoint
 // or a number of serial characters, and reports the serial output and the final state.
 
+#include <algorithm>
 #include <array>
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "simulate/disassembler.h"
@@ -160,9 +163,9 @@ std::optional<std::string> unescape(std::string_view text) {
         out.push_back('\\');
         break;
       case 'x': {
+        const std::string_view digits = text.substr(i + 1, 2);
         const std::optional<std::uint32_t> value =
-            i + 2 < text.size() + 0 ? parse_address("0x" + std::string(text.substr(i + 1, 2)))
-                                    : std::nullopt;
+            digits.size() == 2 ? parse_address("0x" + std::string(digits)) : std::nullopt;
         if (!value) return std::nullopt;
         out.push_back(static_cast<char>(*value));
         i += 2;

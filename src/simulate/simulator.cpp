@@ -24,8 +24,7 @@ constexpr std::uint8_t psw_cy = 0x80, psw_ac = 0x40, psw_ov = 0x04, psw_p = 0x01
 constexpr std::uint8_t tcon_tf1 = 0x80, tcon_tr1 = 0x40, tcon_tf0 = 0x20, tcon_tr0 = 0x10,
                        tcon_ie1 = 0x08, tcon_it1 = 0x04, tcon_ie0 = 0x02, tcon_it0 = 0x01;
 // SCON
-constexpr std::uint8_t scon_sm2 = 0x20, scon_ren = 0x10, scon_rb8 = 0x04, scon_ti = 0x02,
-                       scon_ri = 0x01;
+constexpr std::uint8_t scon_ren = 0x10, scon_rb8 = 0x04, scon_ti = 0x02, scon_ri = 0x01;
 // T2CON
 constexpr std::uint8_t t2_tf2 = 0x80, t2_exf2 = 0x40, t2_rclk = 0x20, t2_tclk = 0x10,
                        t2_exen2 = 0x08, t2_tr2 = 0x04, t2_ct2 = 0x02, t2_cprl2 = 0x01;
@@ -634,7 +633,6 @@ void Simulator::finish_reception() {
   sbuf_rx_ = value;
   if (mode != 0) scon |= scon_rb8;
   scon |= scon_ri;
-  (void)scon_sm2;
 }
 
 [[gnu::always_inline]] inline void Simulator::execute(std::uint8_t opcode) {

@@ -73,7 +73,12 @@ echo "== sustained rate" >&2
 (cd "$work" && hyperfine --style basic --warmup 1 --runs "$runs" --ignore-failure \
     --export-json "$work/sustained.json" -n sustained \
     "$build/tarvik-run --cpu 8051 --cycles 500000000 $work/sustained.obj" >&2)
-sustained="$(python3 -c 'import json, sys; r = json.load(open(sys.argv[1]))["results"][0]; print(f"{500e6 / r["mean"] / 1e6:.1f} M machine cycles/s ({r["mean"]:.2f} s for 500 M)")' "$work/sustained.json")"
+sustained="$(python3 - "$work/sustained.json" <<'PY'
+import json, sys
+mean = json.load(open(sys.argv[1]))["results"][0]["mean"]
+print(f"{500e6 / mean / 1e6:.1f} M machine cycles/s ({mean:.2f} s for 500 M)")
+PY
+)"
 
 echo
 echo "Sustained: $sustained"

@@ -381,10 +381,9 @@ void report_text(const Simulator& sim, ExitStatus status, const Options& options
   const std::string& serial = sim.serial_output();
   std::cout << serial;
   if (!serial.empty() && serial.back() != '\n') std::cout << '\n';
-  const double seconds = static_cast<double>(sim.cycles()) * 12.0 / options.crystal_hz;
   std::ostringstream time;
   time.precision(6);
-  time << seconds * 1e3;
+  time << sim.seconds() * 1e3;
   std::cout << "-- stopped: ";
   switch (status) {
     case exit_halted:
@@ -411,7 +410,7 @@ void report_text(const Simulator& sim, ExitStatus status, const Options& options
   std::cout << " at " << hex4(sim.pc());
   if (!names[sim.pc()].empty()) std::cout << " (" << names[sim.pc()] << ")";
   std::cout << ", " << sim.cycles() << " machine cycles, " << time.str() << " ms at "
-            << options.crystal_hz / 1e6 << " MHz\n";
+            << sim.crystal_hz() / 1e6 << " MHz\n";
   const unsigned psw = sim.psw();
   std::cout << "PC " << hex4(sim.pc()) << "  A " << hex2(sim.a()) << "  B "
             << hex2(sim.read_sfr(sfr::B)) << "  PSW " << hex2(psw) << " (CY=" << (psw >> 7)
@@ -445,8 +444,7 @@ void report_text(const Simulator& sim, ExitStatus status, const Options& options
 void report_json(const Simulator& sim, ExitStatus status, const Options& options) {
   std::ostringstream out;
   out << "{\"stop\":\"" << stop_text(status) << "\",\"pc\":" << sim.pc()
-      << ",\"cycles\":" << sim.cycles()
-      << ",\"seconds\":" << static_cast<double>(sim.cycles()) * 12.0 / options.crystal_hz
+      << ",\"cycles\":" << sim.cycles() << ",\"seconds\":" << sim.seconds()
       << ",\"a\":" << unsigned{sim.a()} << ",\"b\":" << unsigned{sim.read_sfr(sfr::B)}
       << ",\"psw\":" << unsigned{sim.psw()} << ",\"sp\":" << unsigned{sim.sp()}
       << ",\"dptr\":" << sim.dptr() << ",\"r\":[";
@@ -492,6 +490,7 @@ int run(int argc, char** argv) {
     return exit_usage;
   }
   auto sim = std::make_unique<Simulator>(options.cpu);
+  sim->set_crystal_hz(options.crystal_hz);
   const std::string load_error = load_intel_hex(*object, sim->code());
   if (!load_error.empty()) {
     std::cerr << "tarvik-run: " << options.object << ": " << load_error << '\n';

@@ -80,6 +80,12 @@ class Simulator {
 
   /// Machine cycles since reset.
   std::uint64_t cycles() const { return cycles_; }
+  /// The crystal's frequency in Hz (11.0592 MHz unless set): twelve of its periods make a
+  /// machine cycle. It turns cycles into time and changes nothing else.
+  double crystal_hz() const { return crystal_hz_; }
+  void set_crystal_hz(double hz) { crystal_hz_ = hz; }
+  /// Simulated time since reset, in seconds.
+  double seconds() const { return static_cast<double>(cycles_) * 12.0 / crystal_hz_; }
   /// Machine cycles the last step took (0 when nothing ran).
   unsigned last_cycles() const { return last_cycles_; }
 
@@ -190,6 +196,7 @@ class Simulator {
   std::uint16_t pc_ = 0;
   std::uint64_t cycles_ = 0;
   unsigned last_cycles_ = 0;
+  double crystal_hz_ = 11059200.0;
   std::array<std::uint8_t, 256> iram_{};
   std::array<std::uint8_t, 128> sfr_{};
   std::vector<std::uint8_t> code_;

@@ -12,8 +12,6 @@ namespace {
 
 using enum OperandForm;
 
-constexpr int first_mnemonic = TK_ACALL;
-constexpr int last_mnemonic = TK_XRL;
 constexpr std::size_t mnemonic_count = last_mnemonic - first_mnemonic + 1;
 
 }  // namespace

@@ -126,6 +126,13 @@ const KeywordEntry* find_keyword_key(std::uint64_t key) {
   return keyword_keys[index] == key ? &keyword_table[index] : nullptr;
 }
 
+SourceDirective find_source_directive(std::string_view word) {
+  for (const SourceDirectiveWord& entry : source_directive_words) {
+    if (same_name_nocase(entry.name, word)) return entry.directive;
+  }
+  return SourceDirective::none;
+}
+
 const KeywordEntry* find_keyword(std::string_view word) {
   // A word longer than every keyword, as most symbol names are, is rejected before the
   // lookup.

@@ -16,6 +16,22 @@ struct KeywordEntry {
 /// The 66 reserved words in ascending compare_nocase order.
 extern const std::array<KeywordEntry, 66> keyword_table;
 
+/// The directives whose words are names after their period, not reserved words: they may
+/// name symbols too.
+enum class SourceDirective : std::uint8_t { none, include, if_block, else_block, endif_block };
+struct SourceDirectiveWord {
+  std::string_view name;  ///< Lower case.
+  SourceDirective directive;
+};
+inline constexpr std::array<SourceDirectiveWord, 4> source_directive_words = {{
+    {"include", SourceDirective::include},
+    {"if", SourceDirective::if_block},
+    {"else", SourceDirective::else_block},
+    {"endif", SourceDirective::endif_block},
+}};
+/// The source directive that `word` names, without regard to letter case; none for any other.
+SourceDirective find_source_directive(std::string_view word);
+
 /// The longest reserved words have five letters.
 inline constexpr std::size_t longest_keyword = 5;
 

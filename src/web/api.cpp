@@ -155,6 +155,22 @@ std::string result_json(const AssembleResult& result, std::string_view format) {
     append_json_string(out, record.message);
     append_member(out, "hint");
     append_json_string(out, record.hint);
+    append_member(out, "end_column");
+    append_number(out, static_cast<unsigned long long>(std::max(record.end_column, 0)));
+    append_member(out, "fixes");
+    out.push_back('[');
+    for (std::size_t f = 0; f < record.fixes.size(); ++f) {
+      const DiagnosticFix& fix = record.fixes[f];
+      if (f > 0) out.push_back(',');
+      out += "{\"column\":";
+      append_number(out, static_cast<unsigned long long>(std::max(fix.column, 0)));
+      append_member(out, "end_column");
+      append_number(out, static_cast<unsigned long long>(std::max(fix.end_column, 0)));
+      append_member(out, "text");
+      append_json_string(out, fix.text);
+      out.push_back('}');
+    }
+    out.push_back(']');
     out.push_back('}');
   }
   out.push_back(']');

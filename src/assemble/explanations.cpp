@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
+#include "assemble/instruction_forms.h"
 #include "base/source_chars.h"
 #include "base/text_sink.h"
 #include "scan/keyword_table.h"
@@ -271,7 +273,55 @@ std::string unknown_word_hint(std::string_view word, bool line_ends) {
   return std::string();
 }
 
-// What each mnemonic takes, for a form that it lacks.
+// How the hints name an operand of a form's spelling, in the order they list them.
+struct OperandNoun {
+  std::string_view operand;
+  std::string_view noun;
+};
+constexpr std::array<OperandNoun, 10> operand_nouns = {{
+    {"A", "A"},
+    {"Rn", "Rn"},
+    {"@Ri", "@Ri"},
+    {"direct", "a direct address"},
+    {"#data", "#data"},
+    {"DPTR", "DPTR"},
+    {"#data16", "#data16"},
+    {"C", "C"},
+    {"bit", "a bit"},
+    {"/bit", "a bit"},
+}};
+
+// The nouns of the operands at `positions` (from 0) over every form of the mnemonic, in the
+// order of operand_nouns, each once, prefixed with `lead`.
+std::vector<std::string> operand_nouns_of(std::string_view mnemonic,
+                                          std::initializer_list<int> positions,
+                                          std::string_view lead = {}) {
+  const int token = keyword_kind(mnemonic);
+  std::vector<bool> used(operand_nouns.size());
+  for (const InstructionForm& row : forms_of(token)) {
+    std::string_view spelling = operand_form_spelling(row.form);
+    for (int position = 0; !spelling.empty(); ++position) {
+      const std::size_t comma = spelling.find(',');
+      const std::string_view operand = spelling.substr(0, comma);
+      spelling = comma == npos ? std::string_view() : spelling.substr(comma + 1);
+      if (std::find(positions.begin(), positions.end(), position) == positions.end()) continue;
+      for (std::size_t i = 0; i < operand_nouns.size(); ++i) {
+        if (operand_nouns[i].operand == operand) used[i] = true;
+      }
+    }
+  }
+  std::vector<std::string> nouns;
+  for (std::size_t i = 0; i < operand_nouns.size(); ++i) {
+    const std::string noun = std::string(lead) + std::string(operand_nouns[i].noun);
+    if (used[i] && std::find(nouns.begin(), nouns.end(), noun) == nouns.end()) {
+      nouns.push_back(noun);
+    }
+  }
+  return nouns;
+}
+
+// What each mnemonic takes, for a form that it lacks: the lists from its rows, with the
+// advice that no row holds.
 std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   const std::string m(mnemonic);
   const std::string name = upper_ascii(mnemonic);
@@ -304,11 +354,11 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     }
     if (!list.empty() && list[0] == "dptr") return "DPTR is loaded with '#' and a 16-bit value";
     if (!list.empty() && list[0] == "c") return "MOV C takes a bit, as in 'mov c, p1.0'";
-    return "MOV moves between A, Rn, @Ri, a direct address, #data, C and a bit";
+    return "MOV moves between " + joined(operand_nouns_of(m, {0, 1}), " and ");
   }
   if (m == "push" || m == "pop") return name + " takes a direct address, as in '" + m + " acc'";
   if (m == "dec" && ops.find("dptr") != npos) return "the 8051 has INC DPTR but no DEC DPTR";
-  if (m == "inc" || m == "dec") return name + " takes A, Rn, @Ri or a direct address";
+  if (m == "inc" || m == "dec") return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
   if (m == "mul" || m == "div") return "write '" + m + " ab'";
   if (m == "jmp") {
     return "JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
@@ -318,12 +368,14 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   }
   if (m == "movc") return "MOVC reads code memory, as in 'movc a, @a+dptr' or 'movc a, @a+pc'";
   if (m == "movx") return "MOVX moves between A and @DPTR, @R0 or @R1";
-  if (m == "clr" || m == "cpl") return name + " takes A, C or a bit";
-  if (m == "setb") return "SETB takes C or a bit";
+  if (m == "clr" || m == "cpl" || m == "setb") {
+    return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
+  }
   if (m == "add" || m == "addc" || m == "subb") return name + " adds to A, as in '" + m + " a, #1'";
-  if (m == "anl" || m == "orl") return name + " writes to A, to a direct address or to C";
-  if (m == "xrl") return "XRL writes to A or to a direct address";
-  if (m == "xch") return "XCH exchanges A with Rn, @Ri or a direct address";
+  if (m == "anl" || m == "orl" || m == "xrl") {
+    return name + " writes " + joined(operand_nouns_of(m, {0}, "to "), " or ");
+  }
+  if (m == "xch") return "XCH exchanges A with " + joined(operand_nouns_of(m, {1}), " or ");
   if (m == "xchd") return "XCHD takes only A,@R0 or A,@R1";
   if (m == "cjne") {
     return "CJNE compares A with #data or a direct address, or Rn or @Ri with #data, then "
@@ -337,11 +389,11 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
 
 // The most operands that any form of the mnemonic takes.
 int most_operands(std::string_view mnemonic) {
-  if (mnemonic == "cjne") return 3;
-  if (mnemonic == "nop" || mnemonic == "ret" || mnemonic == "reti") return 0;
-  static constexpr std::string_view two =
-      " mov anl orl xrl add addc subb xch xchd movc movx jb jnb jbc djnz ";
-  return two.find(" " + std::string(mnemonic) + " ") != npos ? 2 : 1;
+  int most = 0;
+  for (const InstructionForm& row : forms_of(keyword_kind(mnemonic))) {
+    most = std::max(most, operand_count(row.form));
+  }
+  return most;
 }
 
 DiagnosticDetail detail_at(std::size_t offset, std::string message, std::string hint = {}) {

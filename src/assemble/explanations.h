@@ -26,9 +26,9 @@ struct FoundToken {
   std::size_t end = 0;  ///< Past its last byte.
 };
 
-/// The syntax error at `found`. `expected` is the kind that the parser wanted there, or 0
+/// The syntax error at `token`. `expected` is the kind that the parser wanted there, or 0
 /// when it wanted one of several.
-DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& found,
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& token,
                                       int expected);
 
 /// The directives as a message lists them, ".org, .db, ... and .endif".

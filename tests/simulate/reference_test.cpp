@@ -233,7 +233,7 @@ class ReferenceTest : public ::testing::Test {
     // One bit time in machine cycles, from timer 1 in mode 2 as these programs use it.
     const unsigned reload = sim.read_sfr(sfr::TH1);
     const bool smod = (sim.read_sfr(sfr::PCON) & 0x80) != 0;
-    const std::uint64_t bit_cycles = (256u - reload) * (smod ? 16u : 32u);
+    const std::uint64_t bit_cycles = std::uint64_t{256u - reload} * (smod ? 16u : 32u);
     const std::uint64_t frames = sim.serial_output().size();
     const std::uint64_t mine = sim.cycles();
     EXPECT_LE(mine > their_cycles ? mine - their_cycles : their_cycles - mine, frames * bit_cycles)
@@ -392,17 +392,13 @@ class RandomProgram {
     }
     switch (row->form) {
       case rel:
+      case rn_rel:
         forward({op});
         return;
       case bit_rel:
         forward({op, pick_bit()});
         return;
-      case rn_rel:
-        forward({op});
-        return;
       case direct_rel:
-        forward({op, pick_direct()});
-        return;
       case a_direct_rel:
         forward({op, pick_direct()});
         return;
@@ -413,6 +409,11 @@ class RandomProgram {
         return;
       case direct:
       case direct_a:
+      case a_direct:
+      case rn_direct:
+      case direct_rn:
+      case direct_at_ri:
+      case at_ri_direct:
         emit({op, pick_direct()});
         return;
       case bit:
@@ -420,13 +421,6 @@ class RandomProgram {
       case c_not_bit:
       case bit_c:
         emit({op, pick_bit()});
-        return;
-      case a_direct:
-      case rn_direct:
-      case direct_rn:
-      case direct_at_ri:
-      case at_ri_direct:
-        emit({op, pick_direct()});
         return;
       case direct_data:
         emit({op, pick_direct(), any()});

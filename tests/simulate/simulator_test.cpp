@@ -222,12 +222,13 @@ TEST(SimulatorSerialTest, ReceiverSetsRiAndLosesAFrameThatEndsWhileRiIsSet) {
   sim->write_sfr(sfr::TCON, 0x40);
   sim->write_sfr(sfr::SCON, 0x50);  // mode 1, REN
   sim->queue_serial_input("AB");
-  run_cycles(*sim, 96 * 9);
+  constexpr std::uint64_t bit_cycles = 96;  // 9600 baud at 11.0592 MHz
+  run_cycles(*sim, bit_cycles * 9);
   EXPECT_EQ(sim->read_sfr(sfr::SCON) & 0x01, 0) << "no RI before the stop bit";
-  run_cycles(*sim, 96 * 2);
+  run_cycles(*sim, bit_cycles * 2);
   EXPECT_EQ(sim->read_sfr(sfr::SCON) & 0x05, 0x05) << "RI, and the stop bit in RB8";
   EXPECT_EQ(sim->read_sfr(sfr::SBUF), 'A');
-  run_cycles(*sim, 96 * 12);  // B arrives with RI still set: it is lost
+  run_cycles(*sim, bit_cycles * 12);  // B arrives with RI still set: it is lost
   EXPECT_EQ(sim->read_sfr(sfr::SBUF), 'A');
   EXPECT_EQ(sim->serial_input_pending(), 0u);
 }

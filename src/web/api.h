@@ -41,6 +41,10 @@ HttpResponse error_response(int status, std::string_view code, std::string_view 
 /// The 413 answer to a body over the limit, from the handler or from the server.
 HttpResponse too_large_response(const WebLimits& limits);
 
+/// The answer to an error that the server found in a request before the handler ran (it
+/// passes them all to the handler): the status as it is, with the API's code for it.
+HttpResponse server_refusal(int status, const WebLimits& limits);
+
 /// Checks what comes before the body: the method, the content type and the length. Returns
 /// the answer when the request is refused; otherwise nothing, with the body's length in
 /// `body_length`, and the body may be read.

@@ -128,7 +128,10 @@ TEST(DiagnosticForm, SourceLineView) {
       {"abc\r\n", 0, 3, "abc", 4},  // the carriage return is no part of the line
       {"a\x01"
        "b\n",
-       0, 2, "a?b", 3},              // a control character shows as '?'
+       0, 2,
+       "a\x01"
+       "b",
+       3},                           // a control character is a column
       {"\tx", 0, 1, "\tx", 2},       // a tab is one column
       {"abc", 0, 3, "abc", 4},       // past the end of the last line
       {"abc\ndef", 4, 1, "def", 1},  // before the line: its first column
@@ -136,7 +139,7 @@ TEST(DiagnosticForm, SourceLineView) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
     const SourceLineView view = view_source_line(row.source, row.line_start, row.offset);
-    EXPECT_EQ(view.text, row.text);
+    EXPECT_EQ(std::string_view(row.source).substr(view.start, view.length), row.text);
     EXPECT_EQ(view.column, row.column);
   }
 }

@@ -10,7 +10,7 @@
 # to that user.
 # The limits come from these variables when they are set (web/README.md says why each is
 # what it is):
-#   TARVIK_WEB_MAX_REQUEST_BYTES (262144), TARVIK_WEB_MAX_RESPONSE_BYTES (2097152),
+#   TARVIK_WEB_MAX_REQUEST_BYTES (262144), TARVIK_WEB_MAX_RESPONSE_BYTES (6291456),
 #   TARVIK_WEB_CPU_MS (2000), TARVIK_WEB_MEMORY_MB (256), TARVIK_WEB_TIME_LIMIT_S (10),
 #   TARVIK_WEB_HANDLERS (twice the processors), TARVIK_WEB_HANDLERS_PER_CLIENT (8),
 #   TARVIK_WEB_QUEUE_MS (3000), TARVIK_WEB_MAX_CONNECTIONS (8192), TARVIK_WEB_READ_IDLE_S (10),
@@ -23,7 +23,7 @@ fi
 port="$1" docroot="$2" handler="$3" rundir="$4"
 processors="$(nproc 2>/dev/null || echo 4)"
 max_request="${TARVIK_WEB_MAX_REQUEST_BYTES:-262144}"
-max_response="${TARVIK_WEB_MAX_RESPONSE_BYTES:-2097152}"
+max_response="${TARVIK_WEB_MAX_RESPONSE_BYTES:-6291456}"
 cpu_ms="${TARVIK_WEB_CPU_MS:-2000}"
 memory_mb="${TARVIK_WEB_MEMORY_MB:-256}"
 time_limit="${TARVIK_WEB_TIME_LIMIT_S:-10}"

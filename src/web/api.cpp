@@ -74,10 +74,18 @@ std::optional<AssembleRequest> read_request(const JsonValue& body, std::string& 
     problem = "the body must be a JSON object";
     return std::nullopt;
   }
-  for (const auto& [name, value] : body.members) {
+  for (std::size_t i = 0; i < body.members.size(); ++i) {
+    const std::string& name = body.members[i].name;
     if (name != "source" && name != "format" && name != "argument" && name != "version") {
       problem = "unknown field \"" + name + "\"";
       return std::nullopt;
+    }
+    // Two readers of one request could take different copies of a field: none is taken.
+    for (std::size_t j = 0; j < i; ++j) {
+      if (body.members[j].name == name) {
+        problem = "the field \"" + name + "\" is given twice";
+        return std::nullopt;
+      }
     }
   }
   AssembleRequest request;

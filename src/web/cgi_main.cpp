@@ -5,7 +5,7 @@
 //
 // Settings, from the environment the server gives (the client cannot set these names):
 //   TARVIK_WEB_MAX_REQUEST_BYTES   largest body accepted (262144)
-//   TARVIK_WEB_MAX_RESPONSE_BYTES  largest answer sent (16777216)
+//   TARVIK_WEB_MAX_RESPONSE_BYTES  largest answer sent (6291456)
 //   TARVIK_WEB_CPU_MS              CPU time of one request, in milliseconds (2000)
 //   TARVIK_WEB_MEMORY_MB           address space of the process, in MiB (256)
 //   TARVIK_WEB_TIME_LIMIT_S        wall time of one request, reading the body included (10)
@@ -83,7 +83,15 @@ void write_out(std::string_view text) {
 [[noreturn]] void refuse_over_limit(std::string_view body) {
   write_out("Status: 503 Service Unavailable\r\n");
   write_out(tarvik::web::response_headers);
-  write_out("\r\n");
+  // The length, so that the server need not send the answer in chunks.
+  char digits[24];
+  std::size_t at = sizeof digits;
+  for (std::size_t n = body.size(); at == sizeof digits || n > 0; n /= 10) {
+    digits[--at] = static_cast<char>('0' + n % 10);
+  }
+  write_out("Content-Length: ");
+  write_out(std::string_view(digits + at, sizeof digits - at));
+  write_out("\r\n\r\n");
   write_out(body);
   _exit(0);
 }
@@ -253,7 +261,7 @@ HttpResponse answer(const WebLimits& limits, int lock_fd, const WallTime& wall) 
   if (std::optional<HttpResponse> refused = take_places(places, lock_fd, wall)) return *refused;
   HttpResponse response = tarvik::web::answer_request(*body, limits);
   // The answer is made: a client that is slow to read it must not keep others waiting.
-  if (places) places->release();
+  if (places) places->release_handler_place();
   return response;
 }
 

@@ -73,11 +73,9 @@ void HandlerPlaces::wait_for_handler_place(std::size_t handlers) {
   unlock(0);
 }
 
-void HandlerPlaces::release() {
+void HandlerPlaces::release_handler_place() {
   if (handler_place_ >= 0) unlock(handler_place_);
-  if (client_place_ >= 0) unlock(client_place_);
   handler_place_ = -1;
-  client_place_ = -1;
 }
 
 }  // namespace tarvik::web

@@ -26,8 +26,9 @@ class HandlerPlaces {
   /// line looks for a free place. Returns when it has one; the caller's timer ends a wait
   /// that lasts too long.
   void wait_for_handler_place(std::size_t handlers);
-  /// Gives back the places taken.
-  void release();
+  /// Gives back the handler place; the client's place is held until the process ends, so
+  /// that a client that does not read its answers holds no more of them than its places.
+  void release_handler_place();
 
   static constexpr long long client_base = 1ll << 24;
   static constexpr std::size_t client_groups = 65536;

@@ -2,7 +2,8 @@
 // on 127.0.0.1 and a free port that always stops, the command line's output for a source,
 // and requests to the handler.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync, readFileSync }
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync,
+  readFileSync }
   from "node:fs";
 import net from "node:net";
 import path from "node:path";
@@ -85,7 +86,8 @@ function canConnect(port) {
 
 /// Starts lighttpd with the online assembler's configuration on 127.0.0.1 and a free port.
 /// `settings` are the handler's limits (TARVIK_WEB_CPU_MS and the rest). The run directory
-/// (log, upload buffers, the server's TMPDIR) is private and goes when the server stops.
+/// (log, upload buffers, lock file, the server's TMPDIR) is private and goes when the server
+/// stops.
 export async function startServer(args, settings = {}) {
   const conf = path.join(args["source-dir"], "web", "lighttpd_conf.sh");
   for (let attempt = 0; attempt < 5; attempt++) {
@@ -221,3 +223,71 @@ export function examples(args) {
 }
 
 export const formats = ["hex", "srec2", "srec3", "srec4", "tdr", "byte", "od"];
+
+/// Sends `text` as it is on a new connection from `localAddress` (a loopback address, so that
+/// the server sees another client) and reads the answer until the server closes or the
+/// answer is complete. Resolves to { status, headers (names in lower case), body (a Buffer),
+/// elapsed }; status 0 when no answer came within `ms`.
+export function rawRequest(port, text, { localAddress = "127.0.0.1", ms = 5000 } = {}) {
+  return new Promise((resolve) => {
+    const started = performance.now();
+    const chunks = [];
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      socket.destroy();
+      resolve({ ...parseAnswer(Buffer.concat(chunks)), elapsed: performance.now() - started });
+    };
+    const socket = net.connect({ port, host: "127.0.0.1", localAddress }, () => socket.write(text));
+    socket.on("data", (data) => {
+      chunks.push(data);
+      const answer = parseAnswer(Buffer.concat(chunks));
+      if (answer.complete) finish();
+    });
+    socket.on("close", finish);
+    socket.on("error", finish);
+    setTimeout(finish, ms).unref();
+  });
+}
+
+function parseAnswer(bytes) {
+  const end = bytes.indexOf("\r\n\r\n");
+  if (end < 0) return { status: 0, headers: new Map(), body: Buffer.alloc(0), complete: false };
+  const lines = bytes.subarray(0, end).toString("latin1").split("\r\n");
+  const status = Number((lines[0].match(/^HTTP\/1\.[01] (\d{3})/) ?? [])[1] ?? 0);
+  const headers = new Map();
+  for (const line of lines.slice(1)) {
+    const colon = line.indexOf(":");
+    if (colon > 0) headers.set(line.slice(0, colon).toLowerCase(), line.slice(colon + 1).trim());
+  }
+  const body = bytes.subarray(end + 4);
+  const length = headers.has("content-length") ? Number(headers.get("content-length")) : -1;
+  return { status, headers, body, complete: length >= 0 && body.length >= length };
+}
+
+/// A POST of `body` (an object, sent as JSON) from `localAddress`, as post() answers it.
+export async function postFrom(port, localAddress, body, ms = 10000) {
+  const text = JSON.stringify(body);
+  const answer = await rawRequest(port,
+    "POST /api/assemble HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+    `Content-Length: ${Buffer.byteLength(text)}\r\nConnection: close\r\n\r\n${text}`,
+    { localAddress, ms });
+  let json = null;
+  try { json = JSON.parse(answer.body.toString("utf8")); } catch (_) { /* checked by the caller */ }
+  return { ...answer, json, text: answer.body.toString("utf8") };
+}
+
+/// Bytes in the files of a directory tree.
+export function bytesIn(dir) {
+  return filesIn(dir).reduce((sum, file) => {
+    try { return sum + statSync(file).size; } catch (_) { return sum; }
+  }, 0);
+}
+
+/// The handler processes that a server runs now.
+export function handlerPids(server) {
+  const ps = spawnSync("ps", ["-o", "pid=", "--ppid", String(server.child.pid)]);
+  return ps.stdout.toString().trim().split("\n").map((l) => l.trim()).filter((l) => l !== "")
+    .map(Number);
+}

@@ -14,7 +14,7 @@
 #   TARVIK_WEB_CPU_MS (2000), TARVIK_WEB_MEMORY_MB (256), TARVIK_WEB_TIME_LIMIT_S (10),
 #   TARVIK_WEB_HANDLERS (twice the processors), TARVIK_WEB_HANDLERS_PER_CLIENT (8),
 #   TARVIK_WEB_QUEUE_MS (3000), TARVIK_WEB_MAX_CONNECTIONS (8192), TARVIK_WEB_READ_IDLE_S (10),
-#   TARVIK_WEB_WRITE_IDLE_S (30).
+#   TARVIK_WEB_WRITE_IDLE_S (30), TARVIK_WEB_SERVER_PROCESSES (1).
 set -euo pipefail
 if (($# != 4)); then
   echo "usage: $0 PORT DOCROOT HANDLER RUNDIR" >&2
@@ -33,10 +33,11 @@ queue_ms="${TARVIK_WEB_QUEUE_MS:-3000}"
 max_connections="${TARVIK_WEB_MAX_CONNECTIONS:-8192}"
 read_idle="${TARVIK_WEB_READ_IDLE_S:-10}"
 write_idle="${TARVIK_WEB_WRITE_IDLE_S:-30}"
+processes="${TARVIK_WEB_SERVER_PROCESSES:-1}"
 user="${TARVIK_WEB_USER:-nobody}"
 for value in "$port" "$max_request" "$max_response" "$cpu_ms" "$memory_mb" "$time_limit" \
              "$handlers" "$handlers_per_client" "$queue_ms" "$max_connections" "$read_idle" \
-             "$write_idle"; do
+             "$write_idle" "$processes"; do
   if [[ ! "$value" =~ ^[1-9][0-9]{0,8}$ ]]; then
     echo "$0: not a positive number: $value" >&2
     exit 2
@@ -76,8 +77,13 @@ fi
 
 # lighttpd counts its limit in KiB; the handler checks the exact number of bytes.
 max_request_kb=$(((max_request + 1023) / 1024))
-# Each connection may hold a socket, two pipes to its handler and an upload buffer.
-max_fds=$((2 * max_connections + 64))
+# Several server processes share the port and the handler places; the connections are shared
+# out among them. Each connection may hold a socket, two pipes to its handler and an upload
+# buffer.
+worker_connections=$(((max_connections + processes - 1) / processes))
+max_fds=$((2 * worker_connections + 64))
+workers=""
+if ((processes > 1)); then workers="server.max-worker = $processes"; fi
 page_policy="default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"
 api_policy="default-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"
 
@@ -93,7 +99,8 @@ server.tag = "tarvik-web"
 server.follow-symlink = "disable"
 server.max-request-size = $max_request_kb
 server.max-fds = $max_fds
-server.max-connections = $max_connections
+server.max-connections = $worker_connections
+$workers
 server.max-read-idle = $read_idle
 server.max-write-idle = $write_idle
 server.max-keep-alive-idle = 5

@@ -143,13 +143,15 @@ export function filesIn(dir) {
 /// after the banner for hex, the file "stdout" otherwise), and the listing, error stream and
 /// exit status of a plain run with the same -F and -A.
 export function commandLine(args, source, format, argument) {
+  // Room for the largest error stream a source within the request limit makes.
+  const maxBuffer = 64 * 1024 * 1024;
   const dir = mkdtempSync(path.join(args.work, "cli-"));
   try {
     const options = [`-F${format}`];
     if (argument !== null && argument !== undefined) options.push(`-A${argument}`);
     const sourceFile = path.join(dir, "prog.asm");
     writeFileSync(sourceFile, source);
-    const cgi = spawnSync(args.tarvik, ["-cgi", ...options, "prog"], { cwd: dir });
+    const cgi = spawnSync(args.tarvik, ["-cgi", ...options, "prog"], { cwd: dir, maxBuffer });
     let object;
     if (format === "hex") {
       const lines = cgi.stdout.toString("latin1").split("\n");
@@ -158,7 +160,7 @@ export function commandLine(args, source, format, argument) {
       object = readFileSync(path.join(dir, "stdout"));
     }
     writeFileSync(sourceFile, source);
-    const run = spawnSync(args.tarvik, [...options, "prog"], { cwd: dir });
+    const run = spawnSync(args.tarvik, [...options, "prog"], { cwd: dir, maxBuffer });
     const listingFile = path.join(dir, "prog.lst");
     return {
       object: object.toString("utf8"),
@@ -240,10 +242,19 @@ export function rawRequest(port, text, { localAddress = "127.0.0.1", ms = 5000 }
       resolve({ ...parseAnswer(Buffer.concat(chunks)), elapsed: performance.now() - started });
     };
     const socket = net.connect({ port, host: "127.0.0.1", localAddress }, () => socket.write(text));
+    // The head is parsed once; after it only the body's bytes are counted.
+    let received = 0;
+    let expected = -1;
     socket.on("data", (data) => {
       chunks.push(data);
-      const answer = parseAnswer(Buffer.concat(chunks));
-      if (answer.complete) finish();
+      received += data.length;
+      if (expected < 0) {
+        const answer = parseAnswer(Buffer.concat(chunks));
+        if (answer.status === 0) return;
+        expected = received - answer.body.length + (answer.complete || answer.headers.has("content-length")
+          ? Number(answer.headers.get("content-length")) : Infinity);
+      }
+      if (received >= expected) finish();
     });
     socket.on("close", finish);
     socket.on("error", finish);

@@ -56,9 +56,10 @@ void write_source_line(TextSink& out, std::string_view source, const SourceLineV
 
 void Diagnostics::report(Severity severity, std::string_view message,
                          const DiagnosticDetail& detail) {
-  // The editor form and the records say more where the caller knows more, up to their cap.
+  // The editor form and the records say more where the caller knows more, up to their cap;
+  // the fatal diagnostic that ends a run is always shown.
   const bool detailed = form_ == DiagnosticForm::gnu || records_ != nullptr;
-  const bool shown = detailed && shown_ < max_shown_diagnostics;
+  const bool shown = detailed && (shown_ < max_shown_diagnostics || severity == Severity::fatal);
   if (shown) ++shown_;
   if (detailed && !shown) ++omitted_;
   SourceLineView place;

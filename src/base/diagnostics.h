@@ -64,9 +64,9 @@ struct DiagnosticDetail {
 /// by default (on a line of an included file led by its name, "defs.inc: line: N,
 /// message."), or the editor form, which names the file on every line. With a record list it
 /// also keeps each diagnostic as a record, with its file, its column and the detail's message
-/// and hint. The editor form and the records take the first max_shown_diagnostics of a run;
-/// report_omitted() then counts the rest in one line and one record. The plain lines are
-/// never cut.
+/// and hint. The editor form and the records take the first max_shown_diagnostics of a run
+/// and a fatal one; report_omitted() then counts the rest in one line and one record. The
+/// plain lines are never cut.
 class Diagnostics {
  public:
   Diagnostics(RunState& state, TextSink& err, std::vector<DiagnosticRecord>* records = nullptr)

@@ -206,6 +206,12 @@ TEST(DiagnosticForm, TheEditorFormAndTheRecordsAreCapped) {
   for (const char c : plain.diagnostics) lines += c == '\n' ? 1 : 0;
   EXPECT_EQ(lines, 1500u);
   EXPECT_EQ(plain.error_count, 1500);
+  // The fatal diagnostic that ends a run comes after the cap all the same.
+  const AssembleResult fatal = assemble_as(source + "mov a,\n", DiagnosticForm::gnu);
+  ASSERT_EQ(fatal.records.size(), Diagnostics::max_shown_diagnostics + 2);
+  EXPECT_EQ(fatal.records[Diagnostics::max_shown_diagnostics].severity, Severity::fatal);
+  EXPECT_EQ(fatal.records[Diagnostics::max_shown_diagnostics].line, 3);
+  EXPECT_NE(fatal.diagnostics.find("prog.asm:3:"), std::string::npos);
   // A run with fewer diagnostics than the cap says nothing more.
   const AssembleResult few = assemble_as(".org 0\n.db 1/0\n", DiagnosticForm::gnu);
   EXPECT_EQ(few.diagnostics.find("more diagnostics"), std::string::npos);

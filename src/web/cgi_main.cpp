@@ -15,7 +15,8 @@
 //   TARVIK_WEB_QUEUE_MS            longest wait for a handler place, in milliseconds (3000)
 //
 // Before it reads the body the process gives up every means to change the system (see
-// confinement.h); the lock file is opened before that.
+// confinement.h); the lock file and the watch on the client's connection are opened before
+// that. A client that goes away ends the process within a tenth of a second.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -31,8 +32,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "web/api.h"
+#include "web/client_watch.h"
 #include "web/confinement.h"
 #include "web/handler_places.h"
 
@@ -273,7 +276,17 @@ int main() {
   if (const std::optional<std::string_view> lock_file = environment("TARVIK_WEB_LOCK_FILE")) {
     lock_fd = open(std::string(*lock_file).c_str(), O_RDWR | O_CLOEXEC);
   }
+  std::optional<tarvik::web::ClientWatch> watch = tarvik::web::ClientWatch::open(
+      environment("SERVER_ADDR").value_or(""), environment("SERVER_PORT").value_or(""),
+      environment("REMOTE_ADDR").value_or(""), environment("REMOTE_PORT").value_or(""));
   tarvik::web::confine_process();
+  if (watch) {
+    std::thread([watch = std::move(*watch)] {
+      const timespec pause{0, 100000000};
+      while (!watch.client_gone()) nanosleep(&pause, nullptr);
+      _exit(0);
+    }).detach();
+  }
   WebLimits limits;
   limits.max_request_bytes = setting("TARVIK_WEB_MAX_REQUEST_BYTES", limits.max_request_bytes);
   limits.max_response_bytes = setting("TARVIK_WEB_MAX_RESPONSE_BYTES", limits.max_response_bytes);

@@ -279,7 +279,8 @@ async function cost() {
 
   // A client that goes away while its run goes on: the run stops with it.
   const big = await startServer(args, { TARVIK_WEB_MAX_REQUEST_BYTES: "80000000",
-                                        TARVIK_WEB_CPU_MS: "60000", TARVIK_WEB_TIME_LIMIT_S: "60" });
+                                        TARVIK_WEB_CPU_MS: "60000", TARVIK_WEB_TIME_LIMIT_S: "60",
+                                        TARVIK_WEB_MEMORY_MB: "4096" });
   try {
     const body = JSON.stringify({ source: heavySource(3000000), format: "hex" });
     const socket = net.connect(big.port, "127.0.0.1", () => {
@@ -293,15 +294,15 @@ async function cost() {
       await sleep(20);
       running = handlerPids(big);
     }
-    await sleep(200);
+    // The run takes seconds (3,000,000 symbols); its client leaves soon after it starts.
+    await sleep(300);
     socket.destroy();
     const gone = performance.now();
-    for (let i = 0; i < 100 && handlerPids(big).length > 0; i++) await sleep(10);
-    const after = handlerPids(big).length;
-    console.log(`a run whose client went away: ${running.length} handler, ` +
-                `${after === 0 ? `gone after ${(performance.now() - gone).toFixed(0)} ms` : "still running"}`);
+    while (handlerPids(big).length > 0 && performance.now() - gone < 5000) await sleep(10);
+    const took = performance.now() - gone;
+    console.log(`a run whose client went away: ${running.length} handler, gone after ${took.toFixed(0)} ms`);
     if (running.length === 0) report("cost", "the long run was never seen running");
-    if (after > 0) report("cost", "the run goes on after its client went away");
+    if (took > 1000) report("cost", `the run went on for ${took.toFixed(0)} ms after its client went away`);
   } finally {
     await big.stop();
   }

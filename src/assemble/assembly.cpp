@@ -40,8 +40,8 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
       files.rewind();
       state_.current_pass = Pass::emit;
       state_.line_number = 1;
-      emitter.location_counter = 0x2000;
-      emitter.set_object_address(0x2000);
+      emitter.location_counter = CodeEmitter::start_address;
+      emitter.set_object_address(CodeEmitter::start_address);
       if (announce_pass) announce_pass(2);
       parser.parse_source();
       completed = true;

@@ -32,7 +32,7 @@ struct CommandLine {
   bool cgi_mode = false;
   bool listing_enabled = false;  ///< Written in every run except in -cgi mode.
   DiagnosticForm diagnostic_form = DiagnosticForm::plain;  ///< -fdiagnostics=gnu or =plain.
-  bool symbol_file = false;      ///< -s: the symbol file, written except in -cgi mode.
+  bool symbol_file = false;  ///< -s: the symbol file, written except in -cgi mode.
   std::string source_argument;
   CommandLineError error = CommandLineError::none;
   CommandLineRequest request = CommandLineRequest::assemble;

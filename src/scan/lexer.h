@@ -49,6 +49,9 @@ class Lexer final : public SourcePosition {
   }
   std::size_t token_offset() const override { return token_start_; }
   bool line_ended() const override { return line_finished_ || token_start_ >= source_.size(); }
+  std::size_t token_end() const override { return position_; }
+  /// Looks the token up in the record of the tokens read, the one the second pass replays.
+  std::size_t end_of_token_at(std::size_t offset) const override;
 
   /// Called at the end of the input: when the last line holds more than blanks and a comment
   /// but no line feed, hands its text over as a newline token would (in token_value() and
@@ -144,10 +147,10 @@ class Lexer final : public SourcePosition {
   BlockList<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
 
-  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in lexer.cpp), and
-  /// where it starts and ends as distances from the start of its line, which the replay
-  /// follows as the scan did. A token whose distances do not fit is `far`: its start field is
-  /// far_start and its two offsets stand in far_offsets_.
+  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in
+  /// lexer.cpp), and where it starts and ends as distances from the start of its line, which the
+  /// replay follows as the scan did. A token whose distances do not fit is `far`: its start field
+  /// is far_start and its two offsets stand in far_offsets_.
   struct TokenRecord {
     static constexpr std::uint32_t far_start = (1u << 11) - 1;
     static constexpr std::uint32_t length_limit = 1u << 12;

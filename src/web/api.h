@@ -13,11 +13,11 @@ inline constexpr int api_version = 1;
 
 /// What one request may take and give; the CGI program reads them from its environment.
 struct WebLimits {
-  std::size_t max_request_bytes = 256 * 1024;
+  std::size_t max_request_bytes = std::size_t{256} * 1024;
   /// Above the largest answer that a source within the request limit gets (4.3 MB: a
   /// warning for each of 64 KiB of bytes, in the byte format), so that it refuses a fault
   /// rather than a source.
-  std::size_t max_response_bytes = 6 * 1024 * 1024;
+  std::size_t max_response_bytes = std::size_t{6} * 1024 * 1024;
 };
 
 /// A JSON answer and its HTTP status.

@@ -19,6 +19,7 @@
 // that. A client that goes away ends the process within a tenth of a second.
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -291,6 +292,9 @@ int main() {
   limits.max_request_bytes = setting("TARVIK_WEB_MAX_REQUEST_BYTES", limits.max_request_bytes);
   limits.max_response_bytes = setting("TARVIK_WEB_MAX_RESPONSE_BYTES", limits.max_response_bytes);
   const std::string text = tarvik::web::cgi_response_text(answer(limits, lock_fd, wall));
+  // A client may take its time to read the answer: while the handler waits on it, it holds
+  // the answer's text and no more of the memory the run needed.
+  malloc_trim(0);
   // Once the answer is complete, a limit reached while it is written must not mix a second
   // answer into it: the CPU limits wait, and a reader that stalls past the wall time only ends
   // the process.

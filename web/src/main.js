@@ -5,6 +5,7 @@ import { EditorState, Prec } from "@codemirror/state";
 import { keymap } from "@codemirror/view";
 import { linter, lintGutter, setDiagnostics } from "@codemirror/lint";
 import { tarvikLanguage } from "./tarvik_language.js";
+import { createSimulatorPanel } from "./simulator_panel.js";
 
 const API = "api/assemble";
 const STORAGE_KEY = "tarvik-web-state";
@@ -145,6 +146,7 @@ function describe(record) {
 }
 
 let lastResult = null;
+let simulator = null;
 
 function showDiagnostics(records) {
   const doc = view.state.doc;
@@ -198,7 +200,7 @@ function showDiagnostics(records) {
 
 let shownRuns = 0;
 
-function showResult(result, elapsed) {
+function showResult(result, elapsed, source) {
   lastResult = result;
   // How many results the page has shown: lets a script wait for the next one.
   statusLine.dataset.runs = String(++shownRuns);
@@ -214,6 +216,7 @@ function showResult(result, elapsed) {
     `${elapsed} ms`,
   ];
   setStatus(parts.join(" · "), result.exit_status === 0 ? "" : "failed");
+  simulator?.assembled(result, source);
 }
 
 let sequence = 0;
@@ -244,7 +247,7 @@ async function assemble() {
     setStatus(`HTTP ${response.status}: ${message}`, "failed");
     return;
   }
-  showResult(body, elapsed);
+  showResult(body, elapsed, state.source);
 }
 
 let timer = null;
@@ -334,6 +337,7 @@ const view = new EditorView({
   }),
 });
 window.tarvikEditor = view;
+simulator = createSimulatorPanel(view, $("simulator-pane"), $("simulator-toggle"));
 
 formatSelect.addEventListener("change", () => {
   applyFormat();

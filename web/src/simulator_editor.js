@@ -8,14 +8,18 @@ const toggleBreakpoint = StateEffect.define({ map: (pos, mapping) => mapping.map
 const setCycles = StateEffect.define();
 const setCurrentLine = StateEffect.define();
 
-const breakpointMarker = new (class extends GutterMarker {
+class BreakpointMarker extends GutterMarker {
+  constructor(className) { super(); this.className = className; }
   toDOM() {
     const dot = document.createElement("span");
-    dot.className = "cm-sim-breakpoint";
+    dot.className = this.className;
     dot.textContent = "●";
     return dot;
   }
-})();
+}
+const breakpointMarker = new BreakpointMarker("cm-sim-breakpoint");
+// The gutter's width, never shown.
+const breakpointSpacer = new BreakpointMarker("cm-sim-spacer");
 
 const breakpointField = StateField.define({
   create: () => RangeSet.empty,
@@ -73,7 +77,7 @@ export function simulatorExtensions(onBreakpoints) {
     gutter({
       class: "cm-sim-breakpoints",
       markers: (view) => view.state.field(breakpointField),
-      initialSpacer: () => breakpointMarker,
+      initialSpacer: () => breakpointSpacer,
       domEventHandlers: {
         mousedown(view, line) {
           view.dispatch({ effects: toggleBreakpoint.of(line.from) });

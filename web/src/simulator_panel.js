@@ -70,13 +70,16 @@ export function createSimulatorPanel(view, pane, toggle) {
   view.dispatch({ effects: StateEffect.appendConfig.of(simulatorExtensions(applyBreakpoints)) });
 
   // The controls.
-  const button = (text, title) => el("button", { type: "button", text, title });
-  const runButton = button("Run", "Run until a breakpoint or Pause (F5)");
-  const pauseButton = button("Pause", "Stop where the program is");
-  const stepButton = button("Step", "One instruction (F10 steps over a call)");
-  const overButton = button("Step over", "One instruction; a call runs until it returns");
-  const cursorButton = button("Run to cursor", "Run until the line of the cursor");
-  const resetButton = button("Reset", "The RST pin: registers to their reset values, PC 0");
+  const button = (id, text, title) => el("button", { type: "button", id, text, title });
+  const runButton = button("sim-run", "Run", "Run until a breakpoint or Pause");
+  const pauseButton = button("sim-pause", "Pause", "Stop where the program is");
+  const stepButton = button("sim-step", "Step", "One instruction");
+  const overButton = button("sim-step-over", "Step over",
+                            "One instruction; a call runs until it returns");
+  const cursorButton = button("sim-run-to-cursor", "Run to cursor",
+                              "Run until the line of the cursor");
+  const resetButton = button("sim-reset", "Reset",
+                             "The RST pin: registers to their reset values, PC 0");
   const speed = el("select", { id: "sim-speed", title: "How fast a run goes" },
                    el("option", { value: "real", text: "real time" }),
                    el("option", { value: "full", text: "full speed" }));
@@ -511,7 +514,7 @@ export function createSimulatorPanel(view, pane, toggle) {
     resultPane.hidden = visible;
     toggle.setAttribute("aria-pressed", String(visible));
     toggle.textContent = visible ? "Object and listing" : "Simulator";
-    if (visible && pendingResult) {
+    if (visible && pendingResult && exports) {
       const { result, source } = pendingResult;
       pendingResult = null;
       take(result, source);

@@ -34,7 +34,7 @@ std::string DebugSession::load(std::string_view hex, std::string_view listing) {
   fresh->set_crystal_hz(simulator_->crystal_hz());
   simulator_ = std::move(fresh);
   clear_goal();
-  const std::string problem = load_intel_hex(hex, simulator_->code());
+  std::string problem = load_intel_hex(hex, simulator_->code());
   if (!problem.empty()) {
     simulator_ = std::make_unique<Simulator>(simulator_->derivative());
     set_listing({});

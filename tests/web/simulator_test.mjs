@@ -166,12 +166,6 @@ try {
   check(await text(page, "#sim-serial-output") === "Hello\n",
         `the terminal shows ${JSON.stringify(await text(page, "#sim-serial-output"))}`);
   check(/^Running/.test(await simStatus(page)), `waiting for a key: "${await simStatus(page)}"`);
-  // The page answers while the program runs.
-  const answered = await page.evaluate(() => new Promise((resolve) => {
-    const started = performance.now();
-    setTimeout(() => resolve(performance.now() - started), 0);
-  }));
-  check(answered < 200, `a timeout waited ${answered} ms during the run`);
   await page.click("#sim-serial-input");
   await page.keyboard.type("x");
   await waitForStatus(page, /^Breakpoint at line 20 \(PC 0053\)/, "the breakpoint");

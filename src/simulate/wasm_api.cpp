@@ -1,7 +1,4 @@
-// The page's simulator: plain C functions over a DebugSession, the exports of the
-// WebAssembly module that web/build.mjs compiles from the simulator's sources. Texts travel
-// through the session's inbox, a buffer in the module's memory that the page writes into;
-// what the page reads back is a pointer into that memory and a length.
+#include "simulate/wasm_api.h"
 
 #include <array>
 #include <cstddef>
@@ -19,8 +16,6 @@
 #define TARVIK_EXPORT(name)
 #endif
 
-namespace {
-
 struct PageSession {
   explicit PageSession(tarvik::Derivative derivative) : debug(derivative) {}
   tarvik::DebugSession debug;
@@ -30,6 +25,8 @@ struct PageSession {
   /// registers as an instruction reads them.
   std::array<std::uint8_t, 384> snapshot{};
 };
+
+namespace {
 
 std::uint8_t port_sfr(unsigned port) {
   return static_cast<std::uint8_t>(tarvik::sfr::P0 + 0x10u * (port & 3u));
@@ -48,14 +45,11 @@ TARVIK_EXPORT(tarvik_session_destroy) void tarvik_session_destroy(PageSession* s
   delete session;
 }
 
-/// Room for `size` bytes of text, which the next call that takes text reads.
 TARVIK_EXPORT(tarvik_inbox) char* tarvik_inbox(PageSession* session, std::uint32_t size) {
   session->inbox.assign(size, '\0');
   return session->inbox.data();
 }
 
-/// Loads the inbox's first `hex_size` bytes as the object and the rest as its listing;
-/// returns an empty text or what is wrong with the object.
 TARVIK_EXPORT(tarvik_load) const char* tarvik_load(PageSession* session, std::uint32_t hex_size) {
   const std::string_view inbox = session->inbox;
   const std::size_t split = hex_size < inbox.size() ? hex_size : inbox.size();
@@ -63,7 +57,6 @@ TARVIK_EXPORT(tarvik_load) const char* tarvik_load(PageSession* session, std::ui
   return session->message.c_str();
 }
 
-/// Takes the inbox as the listing of the program loaded.
 TARVIK_EXPORT(tarvik_set_listing) void tarvik_set_listing(PageSession* session) {
   session->debug.set_listing(session->inbox);
 }
@@ -97,11 +90,9 @@ TARVIK_EXPORT(tarvik_reset) void tarvik_reset(PageSession* session) {
   session->debug.clear_goal();
   session->debug.simulator().reset();
 }
-/// A DebugSession::Stop.
 TARVIK_EXPORT(tarvik_run) int tarvik_run(PageSession* session, std::uint32_t max_cycles) {
   return static_cast<int>(session->debug.run(max_cycles));
 }
-/// A StepEvent.
 TARVIK_EXPORT(tarvik_step) int tarvik_step(PageSession* session, std::uint32_t max_idle_cycles) {
   return static_cast<int>(session->debug.step(max_idle_cycles));
 }
@@ -130,7 +121,6 @@ TARVIK_EXPORT(tarvik_last_cycles) std::uint32_t tarvik_last_cycles(const PageSes
 TARVIK_EXPORT(tarvik_pc) std::uint32_t tarvik_pc(const PageSession* session) {
   return session->debug.simulator().pc();
 }
-/// Bit 0 idle, bit 1 power-down, bit 2 halted.
 TARVIK_EXPORT(tarvik_modes) std::uint32_t tarvik_modes(const PageSession* session) {
   const tarvik::Simulator& sim = session->debug.simulator();
   return (sim.idle() ? 1u : 0u) | (sim.powered_down() ? 2u : 0u) | (sim.halted() ? 4u : 0u);
@@ -164,7 +154,6 @@ void tarvik_drive_pin(PageSession* session, std::uint32_t port, std::uint32_t bi
   session->debug.simulator().drive_pin(port & 3u, bit & 7u, high != 0);
 }
 
-/// Queues the inbox's text as bytes arriving at RXD.
 TARVIK_EXPORT(tarvik_serial_input) void tarvik_serial_input(PageSession* session) {
   session->debug.simulator().queue_serial_input(session->inbox);
 }
@@ -180,7 +169,6 @@ std::uint32_t tarvik_serial_output_size(const PageSession* session) {
   return static_cast<std::uint32_t>(session->debug.simulator().serial_output().size());
 }
 
-/// The special function registers by name, in address order.
 TARVIK_EXPORT(tarvik_sfr_count) std::uint32_t tarvik_sfr_count() {
   return static_cast<std::uint32_t>(std::size(tarvik::sfr::sfr_names));
 }

@@ -178,6 +178,13 @@ try {
   check(after.level === "0" && after.lit, `P1.0 after CPL: ${JSON.stringify(after)}`);
   check((await text(page, "#sim-port-1 .levels")).startsWith("pins FE latch FE"),
         `port 1 shows ${await text(page, "#sim-port-1 .levels")}`);
+  // The seven-segment display on P1: segment a (bit 0) lit by the low pin, b not.
+  await page.selectOption("#sim-display-port", "1");
+  const segments = await page.$$eval(".seven-segment .segment",
+                                     (all) => all.map((s) => s.classList.contains("on")));
+  check(segments.join(",") === [true, false, false, false, false, false, false, false].join(","),
+        `the display on P1 lights ${segments}`);
+  await page.selectOption("#sim-display-port", "2");
   // The picture in the README (docs/simulator.png) is this one.
   const screenshot = path.join(args.work, "simulator.png");
   await page.screenshot({ path: screenshot });
@@ -205,6 +212,20 @@ try {
   check(pulled.pulled && pulled.level === "0", `P3.2 pulled: ${JSON.stringify(pulled)}`);
   check((await text(page, "#sim-port-3 .levels")).startsWith("pins FB latch FF"),
         `port 3 shows ${await text(page, "#sim-port-3 .levels")}`);
+
+  // At real time a run goes on until Pause, which stops it on a line of the program.
+  await page.selectOption("#sim-speed", "real");
+  const beforeRun = await cycles(page);
+  await page.click("#sim-run");
+  await waitForStatus(page, /^Running/, "the real-time run");
+  await page.waitForFunction((start) => Number(document.getElementById("simulator-pane")
+    .dataset.cycles) > start + 1000, beforeRun, { timeout: 10000 }).catch(() => {});
+  check(await page.$eval("#sim-step", (b) => b.disabled), "Step is enabled while running");
+  await page.click("#sim-pause");
+  await waitForStatus(page, /^Paused at line (2[0-2]|2[7-9]) /, "the pause");
+  check(await cycles(page) > beforeRun + 1000, "the real-time run did not advance");
+  const pausedAt = await currentLine(page);
+  check(pausedAt >= 20, `paused with line ${pausedAt} current`);
 
   await page.click("#sim-reset");
   check((await register(page, "PC")).value === "0000", "PC after Reset");

@@ -4,7 +4,7 @@
 // LED, the pins and the serial terminal checked at each stop; then the page built without
 // WebAssembly says that it cannot run programs. Skipped when em++ was missing at the page's
 // build (tests/install_deps.sh installs emscripten, so under TARVIK_REQUIRE_TOOLS=1 that fails).
-import { existsSync } from "node:fs";
+import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
 import { deadline, fail, needServerTools, startServer, testArguments } from "./support.mjs";
 
@@ -95,6 +95,12 @@ async function waitForStatus(page, pattern, what) {
 
 /// Clicks the breakpoint gutter beside a line of the editor.
 async function clickGutter(page, line) {
+  await page.evaluate((number) => new Promise((resolve) => {
+    const view = window.tarvikEditor;
+    const pos = view.state.doc.line(number).from;
+    view.dispatch({ effects: view.constructor.scrollIntoView(pos, { y: "center" }) });
+    requestAnimationFrame(() => requestAnimationFrame(resolve));
+  }), line);
   const where = await page.evaluate((number) => {
     const view = window.tarvikEditor;
     const root = document.querySelector("#editor").shadowRoot;
@@ -232,10 +238,42 @@ try {
   check(await currentLine(page) === 2, `after Reset line ${await currentLine(page)} is current`);
   check(await cycles(page) === 0, "the cycle count after Reset");
 
+  // The examples as a learner tries them: the greeting runs until the program halts; the
+  // timer's interrupt toggles the LED after 100 ticks of about 921 cycles (100 ms).
+  const exampleLoaded = async (file) => {
+    const before = await page.$eval("#status", (status) => Number(status.dataset.runs ?? 0));
+    await page.selectOption("#examples", file);
+    await page.waitForFunction((runs) => Number(document.getElementById("status").dataset.runs) >
+      runs, before, { timeout: 10000 });
+    await waitForStatus(page, /^Program loaded/, `loading ${file}`);
+  };
+  await page.selectOption("#sim-speed", "full");
+  await exampleLoaded("serial_hello.asm");
+  const lineOf = (file, start) => readFileSync(path.join(args["source-dir"], "examples", file),
+                                               "utf8").split("\n")
+    .findIndex((l) => l.startsWith(start)) + 1;
+  await page.click("#sim-run");
+  await waitForStatus(page, new RegExp(`^The program halted .* at line ${lineOf("serial_hello.asm",
+                                                                               "done:")} `),
+                      "serial_hello.asm");
+  check(await text(page, "#sim-serial-output") === "Hello, world!\n",
+        `serial_hello.asm sent ${JSON.stringify(await text(page, "#sim-serial-output"))}`);
+  await exampleLoaded("timer_interrupt.asm");
+  const toggleLine = lineOf("timer_interrupt.asm", "toggle:");
+  await clickGutter(page, toggleLine);
+  await page.click("#sim-run");
+  await waitForStatus(page, new RegExp(`^Breakpoint at line ${toggleLine} `), "the timer's toggle");
+  const tick = await cycles(page);
+  check(tick > 100 * 921 && tick < 100 * 960, `the 100th tick after ${tick} cycles`);
+  check((await text(page, "#sim-clock")).includes(" ms at 11.0592 MHz"), "the clock's time");
+  await page.click("#sim-step");
+  check((await led(page, 1, 0)).lit, "the timer's LED is not lit after CPL");
+  await clickGutter(page, toggleLine);
+
   // An error in the program takes it out of the simulator until it assembles again.
   await page.evaluate(() => {
     const view = window.tarvikEditor;
-    view.dispatch({ changes: { from: view.state.doc.line(21).to, insert: " xyz" } });
+    view.dispatch({ changes: { from: 0, insert: "        mov     a,#\n" } });
   });
   await page.click("#assemble");
   await waitForStatus(page, /^The program has errors/, "a program with an error");

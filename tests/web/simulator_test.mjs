@@ -247,8 +247,11 @@ try {
       runs, before, { timeout: 10000 });
     await waitForStatus(page, /^Program loaded/, `loading ${file}`);
   };
+  // With another format in the panes, the pane asks for the hex form itself.
   await page.selectOption("#sim-speed", "full");
+  await page.selectOption("#format", "srec2");
   await exampleLoaded("serial_hello.asm");
+  await page.selectOption("#format", "hex");
   const lineOf = (file, start) => readFileSync(path.join(args["source-dir"], "examples", file),
                                                "utf8").split("\n")
     .findIndex((l) => l.startsWith(start)) + 1;

@@ -19,6 +19,9 @@ Assembly::Assembly(std::string_view source, ObjectWriter& writer, TextSink* list
 bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   state_ = RunState{};
   state_.listing_enabled = listing_ != nullptr;
+  state_.syntax = syntax_;
+  // An Intel-style program starts at the reset vector; the default syntax at 2000h.
+  const std::int32_t origin = syntax_ == Syntax::intel ? 0 : 0x2000;
   Diagnostics diag(state_, diagnostics_, records_);
   SymbolTable symbols;
   symbols.load_predefined_symbols();
@@ -30,6 +33,7 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   if (listing_ != nullptr) listing.emplace(*listing_);
   SourceFiles files(file_name_, source_identity_, resolver_);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
+  emitter.location_counter = origin;
 
   bool completed = false;
   try {
@@ -40,8 +44,8 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
       files.rewind();
       state_.current_pass = Pass::emit;
       state_.line_number = 1;
-      emitter.location_counter = 0x2000;
-      emitter.set_object_address(0x2000);
+      emitter.location_counter = origin;
+      emitter.set_object_address(origin);
       if (announce_pass) announce_pass(2);
       parser.parse_source();
       completed = true;

@@ -39,6 +39,8 @@ class Assembly {
   void set_source_identity(FileIdentity identity) { source_identity_ = identity; }
   /// Where .include reads its files; without one (the default) every .include is refused.
   void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
+  /// The source language of the next runs.
+  void set_syntax(Syntax syntax) { syntax_ = syntax; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
 
@@ -55,6 +57,7 @@ class Assembly {
   FileIdentity source_identity_;
   const IncludeResolver* resolver_ = nullptr;
   TextSink* symbols_ = nullptr;
+  Syntax syntax_ = Syntax::standard;
   RunState state_;
 };
 

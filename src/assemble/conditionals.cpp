@@ -72,6 +72,11 @@ void Conditionals::on_endif(std::size_t file_depth, Diagnostics& diag) {
   update_skipping();
 }
 
+void Conditionals::drop_from(std::size_t file_depth) {
+  while (!levels_.empty() && levels_.back().file_depth >= file_depth) levels_.pop_back();
+  update_skipping();
+}
+
 void Conditionals::check_closed(std::size_t file_depth, RunState& state, Diagnostics& diag) const {
   if (levels_.empty() || levels_.back().file_depth != file_depth) return;
   // The report names the block's .if, the line that has no .endif.

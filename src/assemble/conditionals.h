@@ -53,6 +53,9 @@ class Conditionals {
   /// At the end of a file (the main source or an included one): fatal when a block that it
   /// opened is still open. The diagnostic names the line of that block's .if.
   void check_closed(std::size_t file_depth, RunState& state, Diagnostics& diag) const;
+  /// Closes the blocks that the files or expansions from `file_depth` on opened, as an
+  /// expansion left early (EXITM) leaves them.
+  void drop_from(std::size_t file_depth);
   /// Starts the second pass.
   void rewind();
 

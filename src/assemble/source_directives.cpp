@@ -36,6 +36,7 @@ std::int32_t Parser::parse_source_directive() {
     return 0;
   }
 
+  if (parse_macro_directive(*word)) return 0;
   const ConditionalWord conditional = conditional_word(word->name);
   if (conditional == ConditionalWord::none) syntax_error();
   // A label before the directive would be lost among the lines that are passed over, which
@@ -50,17 +51,51 @@ std::int32_t Parser::parse_source_directive() {
     // The first pass decides which lines are assembled, so the value must be known then.
     if (!value.defined) undefined_in_pass_one();
     // The newline has ended the line, so the lexer's line is this one.
-    conditionals_.open_if(value.number, state_, files_.depth(), lexer_.line_offset(), diag_);
+    conditionals_.open_if(value.number, state_, source_depth(), lexer_.line_offset(), diag_);
     return 0;
   }
   if (peek() != '\n') syntax_error();
   reduce(2);
   if (conditional == ConditionalWord::else_word) {
-    conditionals_.on_else(files_.depth(), diag_);
+    conditionals_.on_else(source_depth(), diag_);
   } else {
-    conditionals_.on_endif(files_.depth(), diag_);
+    conditionals_.on_endif(source_depth(), diag_);
   }
   return 0;
+}
+
+///  directive ::= '.' 'macro' TK_IDENT names | '.' 'rept' expr | '.' 'irp' TK_IDENT ',' items
+///              |  '.' 'exitm' | '.' 'endm'
+/// The words are names in any case, as .include's is; the period is shifted.
+bool Parser::parse_macro_directive(const SymbolEntry& word) {
+  const std::string_view name = word.name;
+  const auto is = [name](std::string_view w) {
+    return name.size() == w.size() && compare_nocase(name, w) == 0;
+  };
+  if (is("macro")) {
+    shift();
+    if (peek() != TK_IDENT) syntax_error();
+    pending_macro_ = peek_value().symbol;
+    shift();
+    pending_params_ = parse_name_list();
+    reduce(4);
+    pending_body_ = PendingBody::macro;
+    return true;
+  }
+  if (is("rept") || is("irp")) {
+    parse_repeat(is("irp"));
+    reduce(2);
+    return true;
+  }
+  if (is("exitm")) {
+    shift();
+    if (peek() != '\n') syntax_error();
+    reduce(2);
+    exit_macro();
+    return true;
+  }
+  if (is("endm")) diag_.fatal("ENDM without MACRO, REPT or IRP");
+  return false;
 }
 
 void Parser::skip_lines() {
@@ -74,13 +109,13 @@ void Parser::skip_lines() {
     }
     switch (word) {
       case ConditionalWord::if_word:
-        conditionals_.open_skipped_if(state_, files_.depth(), lexer_.line_offset(), diag_);
+        conditionals_.open_skipped_if(state_, source_depth(), lexer_.line_offset(), diag_);
         break;
       case ConditionalWord::else_word:
-        conditionals_.on_else(files_.depth(), diag_);
+        conditionals_.on_else(source_depth(), diag_);
         break;
       case ConditionalWord::endif_word:
-        conditionals_.on_endif(files_.depth(), diag_);
+        conditionals_.on_endif(source_depth(), diag_);
         break;
       case ConditionalWord::none:
         break;
@@ -93,18 +128,20 @@ void Parser::skip_lines() {
 }
 
 void Parser::enter_included_file(const SourceFile& file) {
+  frames_.push_back(SourceFrame{false, file.name, {}, state_.source_name, state_.source_file});
   lexer_.enter_source(file.text);
   state_.source_file = files_.current();
   state_.source_name = file.name;
 }
 
 void Parser::leave_included_file() {
-  conditionals_.check_closed(files_.depth(), state_, diag_);
-  files_.leave();
+  conditionals_.check_closed(source_depth(), state_, diag_);
+  const SourceFrame frame = frames_.empty() ? SourceFrame{} : frames_.back();
+  if (!frames_.empty()) frames_.pop_back();
+  if (!frame.expansion) files_.leave();
   lexer_.leave_source();
-  state_.source_file = files_.current();
-  state_.source_name =
-      files_.depth() == 0 ? std::string_view() : files_.file(files_.current()).name;
+  state_.source_file = frame.outer_file;
+  state_.source_name = frame.outer_name;
   // The end of the included file was the lookahead; the including file's next token is not
   // read yet.
   forget_lookahead();

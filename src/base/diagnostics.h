@@ -86,6 +86,8 @@ class Diagnostics {
   }
   /// Reports the message, counts it in error_count and returns.
   void error(std::string_view message, const DiagnosticDetail& detail = {});
+  /// Reports the message as a warning ("line: N, warning: message."): not counted.
+  void warning(std::string_view message, const DiagnosticDetail& detail = {});
 
  private:
   void report(Severity severity, std::string_view message, const DiagnosticDetail& detail);

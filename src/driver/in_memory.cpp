@@ -81,6 +81,7 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
   assembly.record_diagnostics(result.records);
   assembly.set_diagnostic_form(options.diagnostic_form, options.file_name);
   assembly.set_source_identity(options.source_identity);
+  assembly.set_syntax(options.syntax);
   assembly.set_include_resolver(options.includes);
   if (options.with_symbols) assembly.write_symbols_to(symbols);
   result.completed = assembly.run();

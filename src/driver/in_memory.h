@@ -49,8 +49,9 @@ struct AssembleOptions {
   /// with a fatal diagnostic: a source that came with a web request must not read the
   /// server's files.
   const IncludeResolver* includes = nullptr;
-  FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
-  bool with_symbols = false;     ///< Writes AssembleResult::symbols.
+  FileIdentity source_identity;      ///< How an .include of the main source itself is recognised.
+  bool with_symbols = false;         ///< Writes AssembleResult::symbols.
+  Syntax syntax = Syntax::standard;  ///< The source language, as -fsyntax= gives it.
 };
 
 /// Assembles `source` from memory into memory, as the command line would. The records carry

@@ -194,6 +194,7 @@ int run_command(int argc, const char* const* argv) {
   Assembly assembly(source.text(), *writer, listing ? &*listing : nullptr, err);
   assembly.set_diagnostic_form(line.diagnostic_form, names.input_file_name);
   assembly.set_source_identity(source.identity);
+  assembly.set_syntax(line.syntax);
   // A -cgi run assembles a web user's text, which must not read the server's files.
   const FileIncludes file_includes;
   if (!line.cgi_mode) assembly.set_include_resolver(&file_includes);

@@ -65,6 +65,12 @@ class Lexer final : public SourcePosition {
   /// Whether the end of the input is that of an included source.
   bool in_included_source() const { return !frames_.empty(); }
 
+  SymbolTable& symbols() { return symbols_; }
+  /// The rest of the current line, unread as tokens, up to its line feed, which ends the line
+  /// as a newline token would (the line's text is in source_line() after it). For the text
+  /// of a macro call's arguments.
+  std::string_view take_rest_of_line();
+
   /// For lines that are passed over unread: whether the current source has no line left.
   bool at_end_of_source() const { return position_ >= source_.size(); }
   /// The next line up to its line feed (or the end of the source), without reading it; the
@@ -94,7 +100,20 @@ class Lexer final : public SourcePosition {
   /// Scans the name whose first character read_char() has just returned.
   int scan_name();
   int scan_number(int first);
+  /// The same in the Intel-style syntax, whose bases are named by suffixes only.
+  int scan_intel_number(int first);
+  /// The value of the first `length` characters of the working text in `base`; `invalid`
+  /// leads the message of a digit outside the base.
+  int convert_number(std::size_t length, unsigned base, std::string_view invalid);
+  /// A character that may begin an operator of two characters (<=, >=, ==, !=, &&, ||, and
+  /// <> in the Intel-style syntax), or there a comment (// or /*) or a name (?).
+  int scan_compound(char c);
+  /// Inside a /* comment: passes over it up to its */ and returns 0, or ends the line (or the
+  /// input) inside it and returns that token.
+  int skip_block_comment();
   int scan_char_constant();
+  /// Intel-style text in single quotes, its first quote read: a number or a string.
+  int scan_quoted_text();
   int scan_string();
   int finish_line();
   int end_of_input();
@@ -144,10 +163,10 @@ class Lexer final : public SourcePosition {
   BlockList<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
 
-  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in lexer.cpp), and
-  /// where it starts and ends as distances from the start of its line, which the replay
-  /// follows as the scan did. A token whose distances do not fit is `far`: its start field is
-  /// far_start and its two offsets stand in far_offsets_.
+  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in
+  /// lexer.cpp), and where it starts and ends as distances from the start of its line, which the
+  /// replay follows as the scan did. A token whose distances do not fit is `far`: its start field
+  /// is far_start and its two offsets stand in far_offsets_.
   struct TokenRecord {
     static constexpr std::uint32_t far_start = (1u << 11) - 1;
     static constexpr std::uint32_t length_limit = 1u << 12;
@@ -165,6 +184,9 @@ class Lexer final : public SourcePosition {
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
   bool string_cut_ = false;
+  bool in_block_comment_ = false;
+  /// The first character of a shift (<< or >>) was returned: the second is one as well.
+  bool shift_second_ = false;
 };
 
 }  // namespace tarvik

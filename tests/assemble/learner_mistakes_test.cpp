@@ -37,10 +37,6 @@ const Mistake mistakes[] = {
      ".7\n"
      "\tsetb p1.8\n"
      "\t        ^\n"},
-    {"another assembler's location counter", "\tsjmp $\n", "line: 1, syntax error.\n",
-     "prog.asm:1:7: error: '$' is not part of this language: the location counter is written '*'\n"
-     "\tsjmp $\n"
-     "\t     ^\n"},
     {"a directive without its period", "\torg 0\n", "line: 1, syntax error.\n",
      "prog.asm:1:2: error: 'org' is a directive here: write '.org'\n"
      "\torg 0\n"
@@ -95,16 +91,6 @@ const Mistake mistakes[] = {
      "indirectly\n"
      "\tmov a, @r2\n"
      "\t        ^\n"},
-    {"a mnemonic of another processor", "\tcall sub\nsub:\tret\n", "line: 1, syntax error.\n",
-     "prog.asm:1:2: error: unknown instruction 'call': call a subroutine with 'lcall', or 'acall' "
-     "within its 2K page\n"
-     "\tcall sub\n"
-     "\t^\n"},
-    {"JMP to a label", "\tjmp loop\nloop:\n", "line: 1, syntax error.\n",
-     "prog.asm:1:6: error: JMP has no form 'jmp loop': JMP takes only @A+DPTR; jump to a label "
-     "with 'sjmp', 'ajmp' or 'ljmp'\n"
-     "\tjmp loop\n"
-     "\t    ^\n"},
     {"PUSH A", "\tpush a\n", "line: 1, syntax error.\n",
      "prog.asm:1:7: error: PUSH has no form 'push a': PUSH takes a direct address, as in 'push "
      "acc'\n"

@@ -360,7 +360,7 @@ TEST(CheckRunner, EveryCheckCanFail) {
 TEST(CheckRunner, ErrorLinesRunOneAtATime) {
   const char* source =
       "\tmov a,@r2 ; ERROR: Illegal indirect register: @r2\n"
-      "\tsjmp $+2 ; ERROR: syntax error\n"
+      "\tsjmp @2 ; ERROR: syntax error\n"
       "next:\tsjmp next ; BYTES: 80 FE\n"
       "\t.dw next ; BYTES: 20 00\n";
   EXPECT_EQ(check_source(source), std::vector<std::string>{});

@@ -137,6 +137,7 @@ void Parser::parse_intel_line() {
   bool empty = false;
   std::int32_t count = 0;
   bool definition = false;
+  bool addressless = false;
   if (peek() == TK_IDENT) {
     SymbolEntry& name = *peek_value().symbol;
     shift();
@@ -166,9 +167,12 @@ void Parser::parse_intel_line() {
       pending_body_ = PendingBody::macro;
       pending_macro_ = &name;
       definition = true;
+      addressless = true;
     } else {
       parse_intel_definition(name);
       definition = true;
+      // A definition's line shows no address, as none of its bytes has one.
+      addressless = true;
     }
   }
   label_on_line_ = label != nullptr;
@@ -178,7 +182,7 @@ void Parser::parse_intel_line() {
   const std::string_view text = peek_value().text;
   shift();
   reduce(empty ? 1 : 2);
-  list_statement(text, !empty && !end_seen_);
+  list_statement(text, !empty && !end_seen_ && !addressless);
 
   if (label != nullptr && state_.current_pass == Pass::define) {
     const bool in_code = space_ == Space::code;
@@ -435,7 +439,16 @@ bool Parser::take_control_line() {
   while (at < line.size() && is_blank(line[at])) ++at;
   if (at >= line.size()) return false;
   const bool control = line[at] == '$' && at + 1 < line.size() && is_letter(line[at + 1]);
-  if (!control && line[at] != '#') return false;
+  if (!control && line[at] != '#') {
+    if (!macros_.has_defines()) return false;
+    // A line that names a #define name is read as its text makes it, in its place.
+    std::string substituted = macros_.substitute_defines(line);
+    if (substituted == line) return false;
+    lexer_.skip_line();
+    substituted.push_back('\n');
+    enter_expansion(macros_.keep(std::move(substituted)), "#define");
+    return true;
+  }
   const std::string_view body = line.substr(at + 1);
   if (control) {
     run_controls(body);

@@ -556,6 +556,16 @@ Parser::ExprValue Parser::parse_expr_operand() {
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(emitter_.location_counter));
+    case TK_STRING: {
+      // An Intel-style text of two characters is a 16-bit constant, the first one high.
+      const std::string_view text = peek_value().text;
+      if (state_.syntax != Syntax::intel || text.size() > 2) syntax_error();
+      std::uint32_t value = 0;
+      for (const char c : text) value = (value << 8) | static_cast<unsigned char>(c);
+      shift();
+      reduce(1);
+      return known(value);
+    }
     case TK_HIGH:
     case TK_LOW: {
       const int function = peek();

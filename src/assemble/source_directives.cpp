@@ -120,10 +120,7 @@ void Parser::skip_lines() {
       case ConditionalWord::none:
         break;
     }
-    const std::string_view text = lexer_.skip_line();
-    if (state_.current_pass == Pass::emit && state_.listing_enabled && listing_ != nullptr) {
-      listing_->list_line(text, false, emitter_.location_counter, {});
-    }
+    list_statement(lexer_.skip_line(), false);
   }
 }
 

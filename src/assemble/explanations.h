@@ -24,6 +24,11 @@ struct SourceLineAt {
 DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset, int found,
                                       int expected);
 
+/// Whether the line reads as the Intel-style syntax: a control ($MOD52), a directive word
+/// without its period at its start (ORG, DB, DS, CSEG, ...), or a definition NAME EQU value
+/// (SET, BIT, DATA, IDATA, XDATA, CODE, MACRO).
+bool looks_intel_style(const SourceLineAt& line);
+
 /// An instruction whose operands parse but that the 8051 lacks (SETB A, XCH A,#data, XCHD
 /// with a source other than @Ri): "SETB has no form 'setb a'".
 DiagnosticDetail explain_missing_form(const SourceLineAt& line);

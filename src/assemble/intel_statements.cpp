@@ -446,7 +446,7 @@ bool Parser::take_control_line() {
     if (substituted == line) return false;
     lexer_.skip_line();
     substituted.push_back('\n');
-    enter_expansion(macros_.keep(std::move(substituted)), "#define");
+    enter_expansion(macros_.keep(std::move(substituted)), "#define", state_.line_number);
     return true;
   }
   const std::string_view body = line.substr(at + 1);

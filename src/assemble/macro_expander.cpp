@@ -327,8 +327,13 @@ const MacroDefinition* Parser::macro_named(const SymbolEntry& name) const {
 std::string Parser::capture_body() {
   std::string body;
   int depth = 1;
+  const int opened_at = state_.line_number;
   for (;;) {
-    if (lexer_.at_end_of_source()) diag_.fatal("MACRO, REPT or IRP without its ENDM");
+    if (lexer_.at_end_of_source()) {
+      // Reported on the line that opened the body.
+      state_.line_number = opened_at;
+      diag_.fatal("Macro body without its ENDM");
+    }
     const std::string_view line = lexer_.peek_line();
     const BodyWord word = body_word(line, state_.syntax);
     if (word == BodyWord::opens) ++depth;
@@ -410,6 +415,8 @@ void Parser::exit_macro() {
 }
 
 void Parser::finish_line_actions() {
+  // A REPT's or IRP's body follows its line: the expansion names the line that opened it.
+  const int call_line = state_.line_number;
   if (pending_include_ != nullptr) {
     const SourceFile& file = *pending_include_;
     pending_include_ = nullptr;
@@ -438,11 +445,11 @@ void Parser::finish_line_actions() {
   if (pending_expansion_.data() != nullptr) {
     const std::string_view text = pending_expansion_;
     pending_expansion_ = {};
-    enter_expansion(text, pending_expansion_macro_);
+    enter_expansion(text, pending_expansion_macro_, call_line);
   }
 }
 
-void Parser::enter_expansion(std::string_view text, std::string_view what) {
+void Parser::enter_expansion(std::string_view text, std::string_view what, int call_line) {
   std::size_t expansions = 0;
   for (const SourceFrame& frame : frames_) {
     if (frame.expansion) ++expansions;
@@ -451,12 +458,21 @@ void Parser::enter_expansion(std::string_view text, std::string_view what) {
     diag_.fatal("Macro expansions nested deeper than 32 levels");
   }
   macros_.count_lines(text, diag_);
-  // Its lines' diagnostics name the call: the file and line of the call, and the macro.
+  // Its lines' diagnostics name the call: the file and line of the call (and, for a call in
+  // another expansion, that expansion's line too), and the macro.
+  const std::string line = "line " + std::to_string(call_line);
+  std::string origin;
   std::string name;
-  if (!state_.source_name.empty()) name = std::string(state_.source_name) + " ";
-  name += "line " + std::to_string(state_.line_number) + ", in " + std::string(what);
-  frames_.push_back(SourceFrame{true, std::move(name), std::string(what), state_.source_name,
-                                state_.source_file});
+  if (!frames_.empty() && frames_.back().expansion) {
+    origin = frames_.back().origin;
+    name = origin + ", " + frames_.back().macro + " " + line;
+  } else {
+    origin = state_.source_name.empty() ? line : std::string(state_.source_name) + " " + line;
+    name = origin;
+  }
+  name += ", in " + std::string(what);
+  frames_.push_back(SourceFrame{true, std::move(name), std::string(what), std::move(origin),
+                                state_.source_name, state_.source_file});
   lexer_.enter_source(text);
   state_.source_name = frames_.back().name;
 }

@@ -130,8 +130,14 @@ void Parser::stack_overflow() {
 
 void Parser::syntax_error(int expected) {
   const int found = peek();
-  diag_.parser_error("syntax error",
-                     explain_syntax_error(current_line(), lexer_.token_offset(), found, expected));
+  DiagnosticDetail detail =
+      explain_syntax_error(current_line(), lexer_.token_offset(), found, expected);
+  // A program written for the Intel-style syntax is told of the option that reads it.
+  if (state_.syntax == Syntax::standard && looks_intel_style(current_line())) {
+    detail.hint += detail.hint.empty() ? "an Intel-style line: assemble with -fsyntax=intel"
+                                       : ", or assemble with -fsyntax=intel";
+  }
+  diag_.parser_error("syntax error", detail);
 }
 
 SourceLineAt Parser::current_line() const {

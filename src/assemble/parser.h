@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -207,8 +208,9 @@ class Parser {
   void exit_macro();
   /// The body lines of a MACRO, REPT or IRP up to their ENDM, listed as they are read.
   std::string capture_body();
-  /// Reads on in `text`, an expansion, once the line is done.
-  void enter_expansion(std::string_view text, std::string_view what);
+  /// Reads on in `text`, the expansion of `what` (a macro's name, REPT, IRP, #define) called
+  /// on line `call_line`.
+  void enter_expansion(std::string_view text, std::string_view what, int call_line);
   /// The macro that `name` names, or nullptr.
   const MacroDefinition* macro_named(const SymbolEntry& name) const;
   /// How many included files and expansions are open.
@@ -275,12 +277,14 @@ class Parser {
   /// that the diagnostics of its lines give and what to restore on the way back.
   struct SourceFrame {
     bool expansion = false;
-    std::string name;   ///< What the diagnostics of its lines name.
-    std::string macro;  ///< An expansion's macro (REPT, IRP for those).
+    std::string name;    ///< What the diagnostics of its lines name.
+    std::string macro;   ///< An expansion's macro (REPT, IRP for those).
+    std::string origin;  ///< An expansion's first call from a file: its file and line.
     std::string_view outer_name;
     std::uint16_t outer_file = 0;
   };
-  std::vector<SourceFrame> frames_;
+  // A deque: the names of the frames outside stay where they are while frames come and go.
+  std::deque<SourceFrame> frames_;
   /// An expansion to read once the current line is done, and the macro it expands.
   std::string_view pending_expansion_;
   std::string pending_expansion_macro_;

@@ -125,7 +125,7 @@ void Parser::skip_lines() {
 }
 
 void Parser::enter_included_file(const SourceFile& file) {
-  frames_.push_back(SourceFrame{false, file.name, {}, state_.source_name, state_.source_file});
+  frames_.push_back(SourceFrame{false, file.name, {}, {}, state_.source_name, state_.source_file});
   lexer_.enter_source(file.text);
   state_.source_file = files_.current();
   state_.source_name = file.name;

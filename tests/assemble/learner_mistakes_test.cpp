@@ -38,7 +38,8 @@ const Mistake mistakes[] = {
      "\tsetb p1.8\n"
      "\t        ^\n"},
     {"a directive without its period", "\torg 0\n", "line: 1, syntax error.\n",
-     "prog.asm:1:2: error: 'org' is a directive here: write '.org'\n"
+     "prog.asm:1:2: error: 'org' is a directive here: write '.org', or assemble with "
+     "-fsyntax=intel\n"
      "\torg 0\n"
      "\t^\n"},
     {"an operator of another assembler", "\tmov a, #high x\nx:\n", "line: 1, syntax error.\n",
@@ -73,7 +74,8 @@ const Mistake mistakes[] = {
      "\tdjnz r2, loop\n"
      "\t         ^\n"},
     {"db without its period", "\tdb 1, 2\n", "line: 1, syntax error.\n",
-     "prog.asm:1:2: error: 'db' is a directive here: write '.db'\n"
+     "prog.asm:1:2: error: 'db' is a directive here: write '.db', or assemble with "
+     "-fsyntax=intel\n"
      "\tdb 1, 2\n"
      "\t^\n"},
     {"a label without its colon", "start nop\n", "line: 1, syntax error.\n",
@@ -97,7 +99,8 @@ const Mistake mistakes[] = {
      "\tpush a\n"
      "\t     ^\n"},
     {"equ without its period, after the name", "x equ 5\n", "line: 1, syntax error.\n",
-     "prog.asm:1:3: error: 'equ' is a directive here: write '.equ x, 5'\n"
+     "prog.asm:1:3: error: 'equ' is a directive here: write '.equ x, 5', or assemble with "
+     "-fsyntax=intel\n"
      "x equ 5\n"
      "  ^\n"},
     {"a missing comma in .equ", ".equ x 5\n", "line: 1, syntax error.\n",

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev
   clang-14
   libclang-rt-14-dev
+  sdcc
   sdcc-ucsim
   srecord
   lighttpd

@@ -13,11 +13,12 @@ ConditionalWord conditional_word(std::string_view word) {
   return ConditionalWord::none;
 }
 
-ConditionalWord find_conditional_word(std::string_view line) {
+ConditionalWord find_conditional_word(std::string_view line, Syntax syntax) {
   std::size_t at = 0;
   while (at < line.size() && is_blank(line[at])) ++at;
-  if (at == line.size() || line[at] != '.') return ConditionalWord::none;
-  ++at;
+  const bool period = at < line.size() && line[at] == '.';
+  if (period != (syntax == Syntax::standard)) return ConditionalWord::none;
+  if (period) ++at;
   // As in the directives that are read, blanks may stand between the period and the word.
   while (at < line.size() && is_blank(line[at])) ++at;
   const std::size_t start = at;

@@ -16,8 +16,9 @@ class Diagnostics;
 enum class ConditionalWord : std::uint8_t { none, if_word, else_word, endif_word };
 
 /// The conditional directive at the start of `line`, as the lines that are passed over are
-/// searched for it; a label before it is not looked for.
-ConditionalWord find_conditional_word(std::string_view line);
+/// searched for it; a label before it is not looked for. The Intel-style syntax writes the
+/// words without the period.
+ConditionalWord find_conditional_word(std::string_view line, Syntax syntax = Syntax::standard);
 
 /// Whether `word` names a conditional directive, as its word after the period.
 ConditionalWord conditional_word(std::string_view word);

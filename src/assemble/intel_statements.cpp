@@ -313,6 +313,15 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       return 0;
     case TK_ENDM:
       diag_.fatal("ENDM without MACRO, REPT or IRP");
+    case TK_IF:
+      parse_conditional(ConditionalWord::if_word, 0);
+      return 0;
+    case TK_ELSE:
+      parse_conditional(ConditionalWord::else_word, 0);
+      return 0;
+    case TK_ENDIF:
+      parse_conditional(ConditionalWord::endif_word, 0);
+      return 0;
     default:
       syntax_error();
   }

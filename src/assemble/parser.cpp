@@ -81,6 +81,11 @@ const ExprSyntax& expr_syntax(Syntax syntax) {
   return syntax == Syntax::intel ? intel_expr_syntax : default_expr_syntax;
 }
 
+// The default syntax's generic CALL is a name, so that "call" can still be a label.
+bool is_call_word(std::string_view name) {
+  return name.size() == 4 && compare_nocase(name, "call") == 0;
+}
+
 // The default syntax's HIGH(x) and LOW(x) are names followed by a parenthesis.
 int byte_function_of(std::string_view name) {
   if (name.size() == 4 && compare_nocase(name, "high") == 0) return TK_HIGH;
@@ -212,7 +217,7 @@ void Parser::parse_line() {
     // A macro's name begins a statement, not a label.
     if (!macros_.empty() && macro_named(name) != nullptr) {
       // parse_statement takes it.
-    } else if (name.name.size() == 4 && compare_nocase(name.name, "call") == 0) {
+    } else if (is_call_word(name.name)) {
       shift();
       if (peek() != ':') {
         // Counted again where the instruction takes its word.
@@ -271,6 +276,11 @@ std::int32_t Parser::parse_statement(int shifted) {
   std::int32_t count = 0;
   if (shifted != 0) {
     count = parse_instruction(shifted);
+  } else if (first == TK_IDENT && is_call_word(peek_value().symbol->name)) {
+    // The generic CALL after a label.
+    shift();
+    --depth_;
+    count = parse_instruction(TK_CALL);
   } else if (first == TK_IDENT && !macros_.empty() &&
              macro_named(*peek_value().symbol) != nullptr) {
     SymbolEntry& name = *peek_value().symbol;

@@ -144,6 +144,8 @@ class Parser {
   /// The directives whose words are no keywords, at the word after the period: .include,
   /// .if, .else and .endif. Completes the directive begun by parse_directive.
   std::int32_t parse_source_directive();
+  /// .if, .else, .endif (IF, ELSE, ENDIF), at the word, after `lead` tokens (the period).
+  void parse_conditional(ConditionalWord conditional, int lead);
   /// .macro, .rept, .irp, .exitm and .endm, at the word after the period; false for any other
   /// word.
   bool parse_macro_directive(const SymbolEntry& word);

@@ -39,6 +39,12 @@ std::int32_t Parser::parse_source_directive() {
   if (parse_macro_directive(*word)) return 0;
   const ConditionalWord conditional = conditional_word(word->name);
   if (conditional == ConditionalWord::none) syntax_error();
+  parse_conditional(conditional, 1);
+  return 0;
+}
+
+///  conditional ::= 'if' expr | 'else' | 'endif'      (after `lead` tokens: its period)
+void Parser::parse_conditional(ConditionalWord conditional, int lead) {
   // A label before the directive would be lost among the lines that are passed over, which
   // are not read.
   if (label_on_line_) diag_.fatal("A label cannot stand before .if, .else or .endif");
@@ -47,21 +53,20 @@ std::int32_t Parser::parse_source_directive() {
     first_undefined_ = nullptr;
     const ExprValue value = parse_expr();
     if (peek() != '\n') syntax_error();
-    reduce(3);
+    reduce(lead + 2);
     // The first pass decides which lines are assembled, so the value must be known then.
     if (!value.defined) undefined_in_pass_one();
     // The newline has ended the line, so the lexer's line is this one.
     conditionals_.open_if(value.number, state_, source_depth(), lexer_.line_offset(), diag_);
-    return 0;
+    return;
   }
   if (peek() != '\n') syntax_error();
-  reduce(2);
+  reduce(lead + 1);
   if (conditional == ConditionalWord::else_word) {
     conditionals_.on_else(source_depth(), diag_);
   } else {
     conditionals_.on_endif(source_depth(), diag_);
   }
-  return 0;
 }
 
 ///  directive ::= '.' 'macro' TK_IDENT names | '.' 'rept' expr | '.' 'irp' TK_IDENT ',' items
@@ -100,7 +105,7 @@ bool Parser::parse_macro_directive(const SymbolEntry& word) {
 
 void Parser::skip_lines() {
   while (!conditionals_.assembling() && !lexer_.at_end_of_source()) {
-    const ConditionalWord word = find_conditional_word(lexer_.peek_line());
+    const ConditionalWord word = find_conditional_word(lexer_.peek_line(), state_.syntax);
     // Every level above the one whose lines are passed over was opened among them.
     const bool nested = conditionals_.depth() > conditionals_.skipping_level() + 1;
     if ((word == ConditionalWord::else_word || word == ConditionalWord::endif_word) && !nested) {

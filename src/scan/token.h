@@ -126,6 +126,9 @@ enum TokenKind : int {
   TK_REPT,
   TK_IRP,
   TK_EXITM,
+  TK_IF,
+  TK_ELSE,
+  TK_ENDIF,
   TK_KIND_END,
 };
 

@@ -83,8 +83,7 @@ void Parser::start_intel_pass() {
   define_bank_registers(0);
 }
 
-void Parser::list_statement(std::string_view text, bool show_address) {
-  if (state_.current_pass != Pass::emit || !state_.listing_enabled || listing_ == nullptr) return;
+void Parser::list_special_statement(std::string_view text, bool show_address) {
   if (listing_suspended_) return;
   const bool in_code = space_ == Space::code;
   const std::int32_t address =
@@ -165,6 +164,7 @@ void Parser::parse_intel_line() {
       reduce(3);
       // The body is read as lines once the definition's own line is done.
       pending_body_ = PendingBody::macro;
+      line_work_ = true;
       pending_macro_ = &name;
       definition = true;
       addressless = true;
@@ -542,6 +542,7 @@ void Parser::include_named(std::string_view name) {
   if (path.empty()) diag_.fatal("An include line needs a file name");
   if (const SourceFile* file = files_.try_enter(path, state_.current_pass, diag_)) {
     pending_include_ = file;
+    line_work_ = true;
     return;
   }
   // A vendor register file that is not beside the program: the built-in definitions of its

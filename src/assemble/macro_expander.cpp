@@ -383,6 +383,7 @@ void Parser::prepare_macro_call(SymbolEntry& name) {
   std::string text = macros_.expand_call(*macro, arguments, state_.syntax, diag_);
   pending_expansion_ = macros_.keep(std::move(text));
   pending_expansion_macro_ = macro->name;
+  line_work_ = true;
 }
 
 ///  statement ::= REPT expr | IRP TK_IDENT ',' items     (.rept, .irp in the default syntax)
@@ -398,6 +399,7 @@ void Parser::parse_repeat(bool irp) {
     lookahead_ = '\n';
     reduce(3);
     pending_body_ = PendingBody::irp;
+    line_work_ = true;
     return;
   }
   const std::int32_t count = parse_address_expr();
@@ -405,6 +407,7 @@ void Parser::parse_repeat(bool irp) {
   if (count < 0) diag_.fatal("REPT count is negative");
   pending_count_ = count;
   pending_body_ = PendingBody::rept;
+  line_work_ = true;
 }
 
 void Parser::exit_macro() {
@@ -412,9 +415,11 @@ void Parser::exit_macro() {
   for (const SourceFrame& frame : frames_) inside = inside || frame.expansion;
   if (!inside) diag_.fatal("EXITM outside a macro");
   exit_pending_ = true;
+  line_work_ = true;
 }
 
-void Parser::finish_line_actions() {
+void Parser::run_line_actions() {
+  line_work_ = false;
   // A REPT's or IRP's body follows its line: the expansion names the line that opened it.
   const int call_line = state_.line_number;
   if (pending_include_ != nullptr) {

@@ -171,6 +171,15 @@ void Parser::define_symbol(SymbolEntry& entry, std::int32_t value, SymbolKind ki
 
 // ---- lines ----
 
+void Parser::list_statement(std::string_view text, bool show_address) {
+  if (state_.current_pass != Pass::emit || !state_.listing_enabled || listing_ == nullptr) return;
+  if (space_ != Space::code || listing_suspended_ || !frames_.empty()) [[unlikely]] {
+    list_special_statement(text, show_address);
+    return;
+  }
+  listing_->list_line(text, show_address, emitter_.location_counter, emitter_.line_bytes());
+}
+
 ///  program   ::= line_list
 ///  line_list ::= line_list line | line
 int Parser::parse_source() {
@@ -214,24 +223,8 @@ void Parser::parse_line() {
   int shifted = 0;
   if (peek() == TK_IDENT) {
     SymbolEntry& name = *peek_value().symbol;
-    // A macro's name begins a statement, not a label.
-    if (!macros_.empty() && macro_named(name) != nullptr) {
-      // parse_statement takes it.
-    } else if (is_call_word(name.name)) {
-      shift();
-      if (peek() != ':') {
-        // Counted again where the instruction takes its word.
-        --depth_;
-        shifted = TK_CALL;
-      } else {
-        reduce(1);
-        if (state_.current_pass == Pass::define && name.defined()) {
-          diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
-                      explain_redefinition(name.name));
-        }
-        label = &name;
-        shift();
-      }
+    if (!macros_.empty() || is_call_word(name.name)) [[unlikely]] {
+      label = parse_line_word(name, shifted);
     } else {
       label = parse_label_name();
       expect(':');
@@ -249,6 +242,44 @@ void Parser::parse_line() {
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
   finish_line_actions();
+}
+
+///  statement ::= 'call' expr | macro_name arguments      (after a label)
+std::int32_t Parser::parse_word_statement() {
+  SymbolEntry& name = *peek_value().symbol;
+  if (is_call_word(name.name)) {
+    shift();
+    --depth_;
+    return parse_instruction(TK_CALL);
+  }
+  if (macros_.empty() || macro_named(name) == nullptr) syntax_error();
+  shift();
+  prepare_macro_call(name);
+  return 0;
+}
+
+SymbolEntry* Parser::parse_line_word(SymbolEntry& name, int& shifted) {
+  // A macro's name begins a statement, not a label: parse_statement takes it.
+  if (!macros_.empty() && macro_named(name) != nullptr) return nullptr;
+  if (!is_call_word(name.name)) {
+    SymbolEntry* label = parse_label_name();
+    expect(':');
+    return label;
+  }
+  shift();
+  if (peek() != ':') {
+    // Counted again where the instruction takes its word.
+    --depth_;
+    shifted = TK_CALL;
+    return nullptr;
+  }
+  reduce(1);
+  if (state_.current_pass == Pass::define && name.defined()) {
+    diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
+                explain_redefinition(name.name));
+  }
+  shift();
+  return &name;
 }
 
 ///  label_name ::= TK_IDENT
@@ -276,16 +307,8 @@ std::int32_t Parser::parse_statement(int shifted) {
   std::int32_t count = 0;
   if (shifted != 0) {
     count = parse_instruction(shifted);
-  } else if (first == TK_IDENT && is_call_word(peek_value().symbol->name)) {
-    // The generic CALL after a label.
-    shift();
-    --depth_;
-    count = parse_instruction(TK_CALL);
-  } else if (first == TK_IDENT && !macros_.empty() &&
-             macro_named(*peek_value().symbol) != nullptr) {
-    SymbolEntry& name = *peek_value().symbol;
-    shift();
-    prepare_macro_call(name);
+  } else if (first == TK_IDENT) {
+    count = parse_word_statement();
   } else if (first == '.') {
     count = parse_directive();
   } else if (is_mnemonic(first)) {
@@ -538,9 +561,10 @@ Parser::ExprValue Parser::parse_expr() {
 Parser::ExprValue Parser::parse_expr_above(int min_level) {
   const StackCheck check(depth_);
   ExprValue left = parse_expr_operand();
+  const std::uint8_t* const levels = binary_levels_;
   for (;;) {
     const int op = peek();
-    const int level = binary_levels_[op];
+    const int level = levels[op];
     if (level == 0 || level < min_level) return left;
     const std::size_t op_offset = lexer_.token_offset();
     shift();
@@ -572,45 +596,17 @@ Parser::ExprValue Parser::parse_expr_operand() {
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(emitter_.location_counter));
-    case TK_STRING: {
-      // An Intel-style text of two characters is a 16-bit constant, the first one high.
-      const std::string_view text = peek_value().text;
-      if (state_.syntax != Syntax::intel || text.size() > 2) syntax_error();
-      std::uint32_t value = 0;
-      for (const char c : text) value = (value << 8) | static_cast<unsigned char>(c);
-      shift();
-      reduce(1);
-      return known(value);
-    }
+    case TK_STRING:
     case TK_HIGH:
-    case TK_LOW: {
-      const int function = peek();
-      shift();
-      return apply_byte_function(function);
-    }
+    case TK_LOW:
     case TK_NOT:
     case '!':
-    case '+': {
-      const int op = peek();
-      if (op != TK_NOT && state_.syntax == Syntax::intel && op == '!') syntax_error();
-      if (op == '+' && state_.syntax != Syntax::intel) syntax_error();
-      shift();
-      const ExprSyntax& syntax = expr_syntax(state_.syntax);
-      ExprValue result =
-          parse_expr_above(op == '+' ? syntax.unary_minus_operand : syntax.not_operand);
-      check_expr_lookahead();
-      reduce(2);
-      if (op == TK_NOT) {
-        result.number = static_cast<std::int32_t>(~static_cast<std::uint32_t>(result.number));
-      } else if (op == '!') {
-        result.number = result.number == 0 ? 1 : 0;
-      }
-      return result;
-    }
+    case '+':
+      return parse_prefix_operand();
     case TK_IDENT: {
       const SymbolEntry* entry = peek_value().symbol;
       shift();
-      if (const int function = byte_function_of(entry->name); function != 0) {
+      if (const int function = byte_function_of(entry->name); function != 0) [[unlikely]] {
         if (state_.syntax == Syntax::standard && peek() == '(')
           return apply_byte_function(function);
       }
@@ -652,6 +648,41 @@ Parser::ExprValue Parser::parse_expr_operand() {
     default:
       syntax_error();
   }
+}
+
+///  expr ::= TK_STRING | (HIGH | LOW | NOT | '!' | '+') expr
+Parser::ExprValue Parser::parse_prefix_operand() {
+  const int op = peek();
+  if (op == TK_STRING) {
+    // An Intel-style text of two characters is a 16-bit constant, the first one high.
+    const std::string_view text = peek_value().text;
+    if (state_.syntax != Syntax::intel || text.size() > 2) syntax_error();
+    std::uint32_t value = 0;
+    for (const char c : text) value = (value << 8) | static_cast<unsigned char>(c);
+    shift();
+    reduce(1);
+    return known(value);
+  }
+  if (op == TK_HIGH || op == TK_LOW) {
+    shift();
+    return apply_byte_function(op);
+  }
+  // NOT is the Intel-style syntax's complement, ! the default's logical not; + is Intel-style.
+  if ((op == '!' && state_.syntax == Syntax::intel) ||
+      (op == '+' && state_.syntax != Syntax::intel)) {
+    syntax_error();
+  }
+  shift();
+  const ExprSyntax& syntax = expr_syntax(state_.syntax);
+  ExprValue result = parse_expr_above(op == '+' ? syntax.unary_minus_operand : syntax.not_operand);
+  check_expr_lookahead();
+  reduce(2);
+  if (op == TK_NOT) {
+    result.number = static_cast<std::int32_t>(~static_cast<std::uint32_t>(result.number));
+  } else if (op == '!') {
+    result.number = result.number == 0 ? 1 : 0;
+  }
+  return result;
 }
 
 void Parser::check_expr_lookahead() {

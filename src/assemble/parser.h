@@ -76,7 +76,7 @@ class Parser {
   /// read.
   const SemanticValue& peek_value();
   /// Consumes the lookahead and pushes it: "yacc stack overflow" when 500 entries are held.
-  void shift() {
+  [[gnu::always_inline]] void shift() {
     peek();
     if (depth_ >= stack_limit) stack_overflow();
     ++depth_;
@@ -114,6 +114,11 @@ class Parser {
   // ---- lines, directives and expression levels (parser.cpp) ----
   /// line: an optional label and its colon, then the statement; runs the line's actions.
   void parse_line();
+  /// The name that begins a line when macros are defined or it is "call": a macro call (no
+  /// label; parse_statement takes it), the generic CALL (`shifted` set), or a label.
+  [[gnu::noinline]] SymbolEntry* parse_line_word(SymbolEntry& name, int& shifted);
+  /// A statement that begins with a name: the generic CALL, or a macro call.
+  [[gnu::noinline]] std::int32_t parse_word_statement();
   /// label_name -> TK_IDENT, with the first pass's redefinition check.
   SymbolEntry* parse_label_name();
   /// statement up to and including its newline, listed in the second pass; its byte count.
@@ -133,6 +138,8 @@ class Parser {
   ExprValue parse_expr_operand();
   /// Syntax error unless the lookahead lets an expression rule be reduced.
   void check_expr_lookahead();
+  /// The operands that begin with a prefix operator, and Intel-style two-character texts.
+  [[gnu::noinline]] ExprValue parse_prefix_operand();
   /// HIGH or LOW, its word shifted: the operand's bits 15..8 or 7..0.
   ExprValue apply_byte_function(int function);
   /// `op_offset` is where the operator stands, for the report of a division by zero.
@@ -188,8 +195,10 @@ class Parser {
   void define_bank_registers(std::int32_t bank);
   /// Where the Intel-style segments stand at the start of a pass.
   void start_intel_pass();
-  /// The listing line of a statement in the current segment.
+  /// The listing line of a statement in the current segment (second pass).
   void list_statement(std::string_view text, bool show_address);
+  /// The same in another segment, in an included file or expansion, or under $NOLIST.
+  [[gnu::noinline]] void list_special_statement(std::string_view text, bool show_address);
 
   // ---- macros, in both syntaxes (macro_expander.cpp) ----
   /// NAME MACRO params / .macro NAME params, after its line: the body up to ENDM.
@@ -205,7 +214,10 @@ class Parser {
   void parse_repeat(bool irp);
   /// What a line leaves to be done once it is listed: an include to enter, a body to read,
   /// an expansion to enter, an expansion to leave (EXITM).
-  void finish_line_actions();
+  void finish_line_actions() {
+    if (line_work_) run_line_actions();
+  }
+  [[gnu::noinline]] void run_line_actions();
   /// EXITM: the rest of the innermost expansion is left out.
   void exit_macro();
   /// The body lines of a MACRO, REPT or IRP up to their ENDM, listed as they are read.
@@ -299,6 +311,8 @@ class Parser {
   std::string pending_param_;
   std::string pending_items_;
   bool exit_pending_ = false;
+  /// Set with any of the pending actions above, and with pending_include_.
+  bool line_work_ = false;
 
   // Intel-style segments: the space the statements go to, and each space's counter.
   enum class Space : std::uint8_t { code, data, idata, xdata, bit };

@@ -33,6 +33,7 @@ std::int32_t Parser::parse_source_directive() {
     // Read now, so that a file that cannot be read is reported on this line; the lexer
     // moves to it once the line is done.
     pending_include_ = &files_.enter(name, state_.current_pass, diag_);
+    line_work_ = true;
     return 0;
   }
 
@@ -85,6 +86,7 @@ bool Parser::parse_macro_directive(const SymbolEntry& word) {
     pending_params_ = parse_name_list();
     reduce(4);
     pending_body_ = PendingBody::macro;
+    line_work_ = true;
     return true;
   }
   if (is("rept") || is("irp")) {

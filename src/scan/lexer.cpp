@@ -285,7 +285,8 @@ int Lexer::next_token() {
 
 int Lexer::scan_and_record() {
   const std::size_t line_start = line_start_;
-  const int kind = scan_token();
+  const int kind =
+      state_.syntax == Syntax::intel ? scan_intel_token() : scan_token<Syntax::standard>();
   if (state_.current_pass == Pass::define) record_token(kind, line_start);
   return kind;
 }
@@ -368,11 +369,18 @@ int Lexer::replay_token() {
   return keyword.token;
 }
 
+int Lexer::scan_intel_token() {
+  return scan_token<Syntax::intel>();
+}
+
+template <Syntax S>
 int Lexer::scan_token() {
-  // Blanks are stepped over in the buffer; the first character after them starts the token.
-  if (in_block_comment_) {
-    if (const int kind = skip_block_comment(); kind != 0) return kind;
+  if constexpr (S == Syntax::intel) {
+    if (in_block_comment_) {
+      if (const int kind = skip_block_comment(); kind != 0) return kind;
+    }
   }
+  // Blanks are stepped over in the buffer; the first character after them starts the token.
   const char* const text = source_.data();
   std::size_t at = position_;
   while (at < source_.size() && class_of(text[at]) == blank) ++at;
@@ -414,10 +422,10 @@ int Lexer::scan_token() {
       return '.';
     }
     case digit:
-      if (state_.syntax == Syntax::intel) return scan_intel_number(c);
+      if constexpr (S == Syntax::intel) return scan_intel_number(c);
       return scan_number(c);
     case name_start:
-      return scan_name();
+      return scan_name<S>();
     case compound:
       return scan_compound(c);
     case blank:
@@ -475,6 +483,7 @@ SymbolEntry& Lexer::intern(std::string_view name, std::uint32_t hash) {
   }
 }
 
+template <Syntax S>
 int Lexer::scan_name() {
   // The first character was read already; the name runs on in the buffer up to the first
   // character that is not a name character, which is left to be read next.
@@ -492,13 +501,7 @@ int Lexer::scan_name() {
     hash = elf_hash_step(hash, folded);
     key = (key << 8) | folded;
   }
-  // An Intel-style name may hold question marks, and begin with one.
-  if (state_.syntax == Syntax::intel &&
-      ((end < source_.size() && text[end] == '?') || text[start] == '?')) {
-    while (end < source_.size() && (is_name_char(text[end]) || text[end] == '?')) ++end;
-    hash = elf_hash_nocase(std::string_view(text + start, end - start));
-    key = 0;
-  }
+  if constexpr (S == Syntax::intel) return finish_intel_name(start, end);
   position_ = end;
 
   // Characters past the working text's limit are dropped: a long name is the same symbol as
@@ -508,19 +511,32 @@ int Lexer::scan_name() {
     name = name.substr(0, text_limit);
     hash = elf_hash_nocase(name);
   }
-  if (name.size() <= longest_keyword && key != 0) {
+  if (name.size() <= longest_keyword) {
     if (const KeywordEntry* keyword = find_keyword_key(keyword_key(key, name.size()))) {
-      // The Intel-style syntax has no .byte, .word, .skip or .flag: there they are names.
-      if (state_.syntax != Syntax::intel || !is_default_only_keyword(keyword->name)) {
-        token_value_.keyword = keyword;
-        return keyword->token;
-      }
+      token_value_.keyword = keyword;
+      return keyword->token;
     }
   }
-  if (state_.syntax == Syntax::intel) {
-    if (const int word = find_intel_word(name); word != 0) return word;
-  }
   token_value_.symbol = &intern(name, hash);
+  return TK_IDENT;
+}
+
+int Lexer::finish_intel_name(std::size_t start, std::size_t end) {
+  // An Intel-style name may hold question marks, and begin with one.
+  const char* const text = source_.data();
+  while (end < source_.size() && (is_name_char(text[end]) || text[end] == '?')) ++end;
+  position_ = end;
+  std::string_view name(text + start, std::min(end - start, text_limit));
+  if (name.size() <= longest_keyword) {
+    // The Intel-style syntax has no .byte, .word, .skip or .flag: there they are names.
+    const KeywordEntry* keyword = find_keyword(name);
+    if (keyword != nullptr && !is_default_only_keyword(keyword->name)) {
+      token_value_.keyword = keyword;
+      return keyword->token;
+    }
+  }
+  if (const int word = find_intel_word(name); word != 0) return word;
+  token_value_.symbol = &intern(name, elf_hash_nocase(name));
   return TK_IDENT;
 }
 
@@ -821,11 +837,11 @@ int Lexer::scan_compound(char c) {
         ++position_;
         in_block_comment_ = true;
         if (const int kind = skip_block_comment(); kind != 0) return kind;
-        return scan_token();
+        return scan_token<Syntax::intel>();
       }
       return c;
     case '?':
-      if (intel) return scan_name();
+      if (intel) return scan_name<Syntax::intel>();
       return c;
     default:
       return c;

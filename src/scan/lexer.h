@@ -91,26 +91,36 @@ class Lexer final : public SourcePosition {
   /// needs no frame of the scan's size.
   [[gnu::noinline]] int scan_and_record();
   /// Scans the next token from the text.
+  /// `S`: the syntax, whose own forms are scanned by other functions, so that the default
+  /// syntax's scan stays as small as it was.
+  template <Syntax S>
   int scan_token();
+  [[gnu::noinline]] int scan_intel_token();
   /// Adds the token just scanned to the record of the first pass; `line_start` is where its
   /// line began before the token (a newline moves it on).
   void record_token(int kind, std::size_t line_start);
   /// Takes the next token from the record, leaving the lexer as scanning it did.
   int replay_token();
   /// Scans the name whose first character read_char() has just returned.
+  template <Syntax S>
   int scan_name();
+  /// The rest of an Intel-style name from `start`, read up to `end` so far: with question
+  /// marks, and its own reserved words. Out of line, as the syntax's other scans are, so that
+  /// the default syntax's scan stays small.
+  [[gnu::noinline]] int finish_intel_name(std::size_t start, std::size_t end);
   int scan_number(int first);
   /// The same in the Intel-style syntax, whose bases are named by suffixes only.
-  int scan_intel_number(int first);
+  [[gnu::noinline]] int scan_intel_number(int first);
   /// The value of the first `length` characters of the working text in `base`; `invalid`
   /// leads the message of a digit outside the base.
-  int convert_number(std::size_t length, unsigned base, std::string_view invalid);
+  [[gnu::always_inline]] inline int convert_number(std::size_t length, unsigned base,
+                                                   std::string_view invalid);
   /// A character that may begin an operator of two characters (<=, >=, ==, !=, &&, ||, and
   /// <> in the Intel-style syntax), or there a comment (// or /*) or a name (?).
-  int scan_compound(char c);
+  [[gnu::noinline]] int scan_compound(char c);
   /// Inside a /* comment: passes over it up to its */ and returns 0, or ends the line (or the
   /// input) inside it and returns that token.
-  int skip_block_comment();
+  [[gnu::noinline]] int skip_block_comment();
   int scan_char_constant();
   /// Intel-style text in single quotes, its first quote read: a number or a string.
   int scan_quoted_text();

@@ -1,19 +1,21 @@
 #!/usr/bin/env python3
-"""Writes src/scan/device_registers.cpp: the register and bit names of the derivatives whose
+"""Writes src/scan/device_register_tables.h: the register and bit names of the derivatives whose
 vendor include files programs name ($INCLUDE (REG52.INC) and the like), taken from SDCC's
 device headers (Debian package sdcc, /usr/share/sdcc/include/mcs51/), which declare each as
 `__sfr __at (0xNN) NAME;` or `__sbit __at (0xNN) NAME;`.
 
-Usage: tools/device_registers.py [HEADER_DIR] > src/scan/device_registers.cpp
+Every (name, kind, address) row is written once; each derivative is a mask over the rows.
+
+Usage: tools/device_registers.py [HEADER_DIR] > src/scan/device_register_tables.h
 """
 import re
 import sys
 
 HEADERS = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/sdcc/include/mcs51"
 
-# Device: the SDCC header it comes from, and the include names that lead to it (any case).
+# Derivative: the SDCC header it comes from, and the include names that lead to it (any case).
 DEVICES = [
-    ("8051", "8051.h", ["REG51.INC", "8051.INC", "REG51.H", "8051.MCU", "REG51.PDF"]),
+    ("8051", "8051.h", ["REG51.INC", "8051.INC", "REG51.H", "8051.MCU"]),
     ("8052", "8052.h", ["REG52.INC", "8052.INC", "REG52.H", "8052.MCU"]),
     ("AT89x51", "at89x51.h", ["AT89X51.INC", "AT89C51.INC", "AT89S51.INC", "AT89X51.H",
                               "89C51.MCU", "89S51.MCU", "AT89C51.H", "AT89S51.H"]),
@@ -45,54 +47,54 @@ def declarations(header, seen=None):
                 found += declarations(included.group(1), seen)
                 continue
             for kind, address, name in DECL.findall(line):
-                found.append((name, kind, int(address, 16)))
+                found.append((name, kind == "sbit", int(address, 16)))
     return found
 
 
 def main():
+    devices = []
+    rows = []
+    for device, header, files in DEVICES:
+        names = set()
+        own = []
+        for name, is_bit, address in declarations(header):
+            if name.upper() not in names:
+                names.add(name.upper())
+                own.append((name, is_bit, address))
+        devices.append((device, header, files, own))
+        rows += own
+    rows = sorted(set(rows), key=lambda r: (r[0].upper(), r[1], r[2]))
+    index = {row: i for i, row in enumerate(rows)}
+
     out = sys.stdout
     out.write("// Written by tools/device_registers.py from SDCC's device headers (package sdcc,\n")
     out.write("// /usr/share/sdcc/include/mcs51/); edit the script, not this file.\n")
-    out.write('#include "scan/device_registers.h"\n\n#include <array>\n\n#include "scan/name_hash.h"\n\nnamespace tarvik {\n\n')
-    out.write("namespace {\n\n")
-    for device, header, _ in DEVICES:
-        seen = set()
-        rows = []
-        for name, kind, address in declarations(header):
-            if name.upper() in seen:
-                continue
-            seen.add(name.upper())
-            rows.append(f'    {{"{name}", {"true" if kind == "sbit" else "false"}, 0x{address:02X}}},')
-        ident = "registers_" + device.lower()
-        out.write(f"// {header}\nconstexpr std::array<DeviceRegister, {len(rows)}> {ident} = {{{{\n")
-        out.write("\n".join(rows) + "\n}};\n\n")
-    names = [(name, device) for device, _, files in DEVICES for name in files]
-    out.write(f"struct DeviceFile {{\n  std::string_view name;\n  std::string_view device;\n"
-              f"  std::span<const DeviceRegister> registers;\n}};\n\n")
-    out.write(f"constexpr std::array<DeviceFile, {len(names)}> device_files = {{{{\n")
-    for name, device in names:
-        out.write(f'    {{"{name}", "{device}", registers_{device.lower()}}},\n')
+    out.write("// The tables of device_registers.cpp, which alone includes this file.\n#pragma once\n\n")
+    out.write('#include <array>\n#include <cstddef>\n#include <string_view>\n\n')
+    out.write('#include "scan/device_registers.h"\n\nnamespace tarvik::device_tables {\n\n')
+    out.write("// Every register and bit of the derivatives below, once.\n")
+    out.write(f"constexpr std::array<DeviceRegister, {len(rows)}> device_registers = {{{{\n")
+    for name, is_bit, address in rows:
+        out.write(f'    {{"{name}", {"true" if is_bit else "false"}, 0x{address:02X}}},\n')
     out.write("}};\n\n")
-    out.write("""const DeviceFile* find_device_file(std::string_view file_name) {
-  for (const DeviceFile& file : device_files) {
-    if (same_name_nocase(file.name, file_name)) return &file;
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-std::optional<DeviceDefinitions> device_definitions(std::string_view file_name) {
-  // The file's own name, without the directories before it.
-  const std::size_t slash = file_name.find_last_of("/\\\\");
-  if (slash != std::string_view::npos) file_name.remove_prefix(slash + 1);
-  const DeviceFile* file = find_device_file(file_name);
-  if (file == nullptr) return std::nullopt;
-  return DeviceDefinitions{file->device, file->registers};
-}
-
-}  // namespace tarvik
-""")
+    out.write("// A derivative: the rows of device_registers it has, as a mask in hexadecimal digits,\n")
+    out.write("// the first digit for rows 0 to 3 (row 0 its lowest bit).\n")
+    out.write("struct Derivative {\n  std::string_view name;\n  std::string_view mask;\n};\n\n")
+    out.write(f"constexpr std::array<Derivative, {len(devices)}> derivatives = {{{{\n")
+    for device, header, _, own in devices:
+        bits = [0] * ((len(rows) + 3) // 4)
+        for row in own:
+            i = index[row]
+            bits[i // 4] |= 1 << (i % 4)
+        mask = "".join("%x" % b for b in bits)
+        out.write(f'    // {header}\n    {{"{device}",\n     "{mask}"}},\n')
+    out.write("}};\n\n")
+    out.write("struct DeviceFile {\n  std::string_view name;\n  std::size_t derivative;\n};\n\n")
+    files = [(name, i) for i, (_, _, names, _) in enumerate(devices) for name in names]
+    out.write(f"constexpr std::array<DeviceFile, {len(files)}> device_files = {{{{\n")
+    for name, i in files:
+        out.write(f'    {{"{name}", {i}}},\n')
+    out.write("}};\n\n}  // namespace tarvik::device_tables\n")
 
 
 main()

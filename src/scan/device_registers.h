@@ -2,8 +2,8 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string_view>
+#include <vector>
 
 namespace tarvik {
 
@@ -18,7 +18,7 @@ struct DeviceRegister {
 /// defines for its derivative.
 struct DeviceDefinitions {
   std::string_view device;
-  std::span<const DeviceRegister> registers;
+  std::vector<DeviceRegister> registers;
 };
 
 /// The built-in definitions for an include file of that name (its directories ignored, letter

@@ -369,6 +369,18 @@ int Lexer::replay_token() {
   return keyword.token;
 }
 
+int Lexer::end_comment() {
+  // The comment stays in the capture, so that the listing shows it: the scan moves on to
+  // just past the line feed, or to the end of the input.
+  const std::size_t line_feed_at = source_.find('\n', position_);
+  if (line_feed_at == std::string_view::npos) {
+    position_ = source_.size();
+    return end_of_input();
+  }
+  position_ = line_feed_at + 1;
+  return finish_line();
+}
+
 int Lexer::scan_intel_token() {
   return scan_token<Syntax::intel>();
 }
@@ -396,17 +408,8 @@ int Lexer::scan_token() {
   switch (class_of(c)) {
     case line_feed:
       return finish_line();
-    case comment: {
-      // The comment stays in the capture, so that the listing shows it: the scan moves on to
-      // just past the line feed, or to the end of the input.
-      const std::size_t line_feed_at = source_.find('\n', position_);
-      if (line_feed_at == std::string_view::npos) {
-        position_ = source_.size();
-        return end_of_input();
-      }
-      position_ = line_feed_at + 1;
-      return finish_line();
-    }
+    case comment:
+      return end_comment();
     case string_quote:
       return scan_string();
     case char_quote:
@@ -824,15 +827,7 @@ int Lexer::scan_compound(char c) {
       }
       return c;
     case '/':
-      if (intel && next == '/') {
-        const std::size_t line_feed_at = source_.find('\n', position_);
-        if (line_feed_at == std::string_view::npos) {
-          position_ = source_.size();
-          return end_of_input();
-        }
-        position_ = line_feed_at + 1;
-        return finish_line();
-      }
+      if (intel && next == '/') return end_comment();
       if (intel && next == '*') {
         ++position_;
         in_block_comment_ = true;

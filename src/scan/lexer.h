@@ -126,6 +126,8 @@ class Lexer final : public SourcePosition {
   int scan_quoted_text();
   int scan_string();
   int finish_line();
+  /// A comment, its first character read: the line ends at its line feed (or the input).
+  int end_comment();
   int end_of_input();
   SymbolEntry& intern(std::string_view name, std::uint32_t hash);
   /// The character that an escape stands for, its backslash read already: \\, \b, \n, \r, \t,

@@ -17,6 +17,18 @@ Assembly::Assembly(std::string_view source, ObjectWriter& writer, TextSink* list
     : source_(source), writer_(writer), listing_(listing), diagnostics_(diagnostics) {}
 
 bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
+  // A program with relocatable segments learns their sizes, and so their places, in its first
+  // pass; when they go elsewhere than that pass assumed, it runs again with their new places.
+  std::vector<std::int32_t> bases;
+  for (int attempt = 0;; ++attempt) {
+    if (const std::optional<bool> completed = run_passes(announce_pass, bases, attempt)) {
+      return *completed;
+    }
+  }
+}
+
+std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& announce_pass,
+                                         std::vector<std::int32_t>& bases, int attempt) {
   state_ = RunState{};
   state_.listing_enabled = listing_ != nullptr;
   state_.syntax = syntax_;
@@ -33,12 +45,22 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   if (listing_ != nullptr) listing.emplace(*listing_);
   SourceFiles files(file_name_, source_identity_, resolver_);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
+  parser.assume_segment_bases(bases, attempt > 0);
   emitter.location_counter = origin;
 
   bool completed = false;
   try {
-    if (announce_pass) announce_pass(1);
+    if (announce_pass && attempt == 0) announce_pass(1);
     parser.parse_source();
+    if (state_.error_count == 0 && parser.segments_moved()) {
+      // Each new place can change the lengths of generic jumps, and so the sizes again.
+      constexpr int max_attempts = 8;
+      if (attempt + 1 < max_attempts) {
+        bases = parser.placed_segment_bases();
+        return std::nullopt;
+      }
+      diag.fatal("The relocatable segments find no settled places");
+    }
     if (state_.error_count == 0) {
       lexer.rewind();
       files.rewind();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -47,6 +48,11 @@ class Assembly {
   const RunState& state() const { return state_; }
 
  private:
+  /// One run of the passes, with the relocatable segments at `bases`; nullopt when the first
+  /// pass placed them elsewhere (`bases` then holds the new places).
+  std::optional<bool> run_passes(const std::function<void(int pass)>& announce_pass,
+                                 std::vector<std::int32_t>& bases, int attempt);
+
   std::string_view source_;
   ObjectWriter& writer_;
   TextSink* listing_;

@@ -78,6 +78,7 @@ std::string include_path(std::string_view name) {
 void Parser::start_intel_pass() {
   space_ = Space::code;
   space_counters_.fill(0);
+  start_segments();
   end_seen_ = false;
   listing_suspended_ = false;
   define_bank_registers(0);
@@ -86,8 +87,7 @@ void Parser::start_intel_pass() {
 void Parser::list_special_statement(std::string_view text, bool show_address) {
   if (listing_suspended_) return;
   const bool in_code = space_ == Space::code;
-  const std::int32_t address =
-      in_code ? emitter_.location_counter : space_counters_[static_cast<std::size_t>(space_)];
+  const std::int32_t address = current_counter();
   if (!frames_.empty() && frames_.back().expansion) {
     // An expansion's lines are marked, so that a reader tells them from the source.
     listing_->list_line("+" + std::string(text), show_address, address,
@@ -121,6 +121,7 @@ int Parser::parse_intel_source() {
   }
   // An empty program is an empty line list.
   if (first) ++depth_;
+  if (state_.current_pass == Pass::define) place_segments();
   if (!end_seen_) conditionals_.check_closed(0, state_, diag_);
   reduce(1);
   return 0;
@@ -184,17 +185,14 @@ void Parser::parse_intel_line() {
   reduce(empty ? 1 : 2);
   list_statement(text, !empty && !end_seen_ && !addressless);
 
+  std::int32_t& counter = current_counter();
   if (label != nullptr && state_.current_pass == Pass::define) {
-    const bool in_code = space_ == Space::code;
-    define_symbol(
-        *label,
-        in_code ? emitter_.location_counter : space_counters_[static_cast<std::size_t>(space_)],
-        SymbolKind::label);
+    define_symbol(*label, counter, SymbolKind::label);
   }
+  note_absolute_use(counter, count);
   if (space_ == Space::code) {
     emitter_.advance_location(count);
   } else {
-    std::int32_t& counter = space_counters_[static_cast<std::size_t>(space_)];
     counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) +
                                         static_cast<std::uint32_t>(count));
   }
@@ -232,7 +230,7 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
         emitter_.clear_line_bytes();
         emitter_.set_object_address(origin);
       } else {
-        space_counters_[static_cast<std::size_t>(space_)] = origin;
+        current_counter() = origin;
       }
       return 0;
     }
@@ -275,6 +273,7 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       reduce(2);
       if (bank < 0 || bank > 3) diag_.fatal("USING takes a register bank from 0 to 3");
       define_bank_registers(bank);
+      note_bank_use(bank);
       return 0;
     }
     case TK_CSEG:
@@ -339,9 +338,8 @@ void Parser::parse_intel_definition(SymbolEntry& name) {
     case TK_CODE:
       break;
     case TK_SEGMENT:
-      diag_.fatal("Relocatable segments are not supported: use CSEG AT, DSEG AT and the like",
-                  {.message = "SEGMENT declares a relocatable segment",
-                   .hint = "place the code with CSEG AT address"});
+      parse_segment_declaration(name);
+      return;
     default:
       syntax_error();
   }
@@ -374,48 +372,6 @@ Parser::ExprValue Parser::parse_bit_or_value() {
     if (value.defined) value.number = compose_bit_address(value.number, bit, diag_, at);
   }
   return value;
-}
-
-///  segment ::= (CSEG | DSEG | ISEG | XSEG | BSEG) [AT expr] | RSEG TK_IDENT
-void Parser::parse_segment_selection(int word) {
-  shift();
-  if (word == TK_RSEG) {
-    diag_.fatal("Relocatable segments are not supported: use CSEG AT, DSEG AT and the like",
-                {.message = "RSEG selects a relocatable segment",
-                 .hint = "place the code with CSEG AT address"});
-  }
-  // The code counter is kept while another space is selected.
-  if (space_ == Space::code) space_counters_[0] = emitter_.location_counter;
-  switch (word) {
-    case TK_DSEG:
-      space_ = Space::data;
-      break;
-    case TK_ISEG:
-      space_ = Space::idata;
-      break;
-    case TK_XSEG:
-      space_ = Space::xdata;
-      break;
-    case TK_BSEG:
-      space_ = Space::bit;
-      break;
-    default:
-      space_ = Space::code;
-      break;
-  }
-  std::int32_t& counter = space_counters_[static_cast<std::size_t>(space_)];
-  if (peek() == TK_AT) {
-    shift();
-    counter = parse_address_expr();
-    reduce(3);
-  } else {
-    reduce(1);
-  }
-  if (space_ == Space::code) {
-    emitter_.location_counter = counter;
-    emitter_.clear_line_bytes();
-    emitter_.set_object_address(counter);
-  }
 }
 
 void Parser::define_bank_registers(std::int32_t bank) {
@@ -506,9 +462,10 @@ void Parser::run_controls(std::string_view text) {
     } else if (word == "LIST" || word == "LI") {
       listing_suspended_ = false;
     } else if (!is_quiet_control(word)) {
-      // Pass one warns; pass two reads the same line again.
-      if (state_.current_pass == Pass::define)
+      // Pass one warns (once); pass two reads the same line again.
+      if (state_.current_pass == Pass::define && !repeated_first_pass_) {
         diag_.warning("Unknown control $" + word + " ignored");
+      }
     }
   }
 }
@@ -531,7 +488,7 @@ void Parser::run_preprocessor_line(std::string_view text) {
     macros_.define_text(rest, diag_);
     return;
   }
-  if (state_.current_pass == Pass::define) {
+  if (state_.current_pass == Pass::define && !repeated_first_pass_) {
     diag_.warning("Unknown preprocessor line #" + std::string(text.substr(start, at - start)) +
                   " ignored");
   }

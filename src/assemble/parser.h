@@ -64,6 +64,18 @@ class Parser {
   /// a FatalError thrown through Diagnostics.
   int parse_source();
 
+  /// The addresses of the relocatable segments (Intel-style) that the next first pass takes,
+  /// in the order the source declares them; `repeated`: that pass reads the source again, and
+  /// warns of nothing the pass before it warned of.
+  void assume_segment_bases(std::vector<std::int32_t> bases, bool repeated) {
+    assumed_bases_ = std::move(bases);
+    repeated_first_pass_ = repeated;
+  }
+  /// Where the first pass placed them, once their sizes were known.
+  const std::vector<std::int32_t>& placed_segment_bases() const { return placed_bases_; }
+  /// Whether they were placed elsewhere than the first pass assumed: it must run again.
+  bool segments_moved() const { return !placed_bases_.empty() && placed_bases_ != assumed_bases_; }
+
  private:
   // ---- token and stack primitives (parser.cpp) ----
   /// Kind of the lookahead token, reading it first when none is held (end of input is 0; a NUL
@@ -200,6 +212,22 @@ class Parser {
   /// The same in another segment, in an included file or expansion, or under $NOLIST.
   [[gnu::noinline]] void list_special_statement(std::string_view text, bool show_address);
 
+  // ---- segments (segments.cpp) ----
+  /// The counter of the selected segment: the location counter in the code space.
+  std::int32_t& current_counter();
+  void start_segments();
+  /// First pass: `count` bytes from `address` of an absolute segment are taken.
+  void note_absolute_use(std::int32_t address, std::int32_t count);
+  /// First pass: USING names register bank `bank`, which takes its eight bytes of RAM.
+  void note_bank_use(std::int32_t bank);
+  /// Keeps the selected segment's counter, before another is selected.
+  void leave_segment();
+  void select_code_counter(std::int32_t address);
+  /// NAME SEGMENT type, after NAME; leaves one entry with NAME's.
+  void parse_segment_declaration(SymbolEntry& name);
+  /// At the end of the first pass: places the relocatable segments (placed_segment_bases).
+  void place_segments();
+
   // ---- macros, in both syntaxes (macro_expander.cpp) ----
   /// NAME MACRO params / .macro NAME params, after its line: the body up to ENDM.
   void define_macro(SymbolEntry& name, std::vector<std::string> params);
@@ -320,6 +348,21 @@ class Parser {
   std::array<std::int32_t, 5> space_counters_{};
   bool end_seen_ = false;
   bool listing_suspended_ = false;
+  struct RelocatableSegment {
+    const SymbolEntry* name = nullptr;
+    Space space = Space::code;
+    std::int32_t base = 0;     ///< Its address in this pass.
+    std::int32_t counter = 0;  ///< Where it goes on when it is selected again.
+    std::int32_t size = 0;
+  };
+  static constexpr std::size_t no_segment = static_cast<std::size_t>(-1);
+  std::vector<RelocatableSegment> segments_;
+  std::size_t segment_ = no_segment;  ///< The selected relocatable segment, or none.
+  /// The bytes that absolute segments take: code, internal RAM, XDATA, bits.
+  std::array<std::vector<bool>, 4> used_;
+  std::vector<std::int32_t> assumed_bases_;
+  std::vector<std::int32_t> placed_bases_;
+  bool repeated_first_pass_ = false;
   /// The choice of every generic JMP and CALL of the first pass, in order, and how many the
   /// second pass has taken again.
   std::vector<std::uint8_t> jump_choices_;

@@ -39,7 +39,7 @@ LED     EQU 5                   ; ERROR: Attempt to redefine symbol: LED
 COUNT2  EQU LATER               ; ERROR: Expression is undefined in pass 1
         USING 4                 ; ERROR: USING takes a register bank from 0 to 3
         EXTRN CODE (X)          ; ERROR: EXTRN names a symbol of another module: this assembler reads one module
-        RSEG CODE_SEG           ; ERROR: Relocatable segments are not supported: use CSEG AT, DSEG AT and the like
+        RSEG CODE_SEG           ; ERROR: RSEG names no segment: CODE_SEG
         .org 0                  ; ERROR: syntax error
         ENDM                    ; ERROR: ENDM without MACRO, REPT or IRP
         EXITM                   ; ERROR: EXITM outside a macro

@@ -33,7 +33,7 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   state_.listing_enabled = listing_ != nullptr;
   state_.syntax = syntax_;
   // An Intel-style program starts at the reset vector; the default syntax at 2000h.
-  const std::int32_t origin = syntax_ == Syntax::intel ? 0 : 0x2000;
+  const std::int32_t origin = syntax_ == Syntax::intel ? 0 : CodeEmitter::start_address;
   Diagnostics diag(state_, diagnostics_, records_);
   SymbolTable symbols;
   symbols.load_predefined_symbols();

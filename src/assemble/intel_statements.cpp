@@ -22,8 +22,9 @@ namespace {
 
 constexpr int end_of_input = 0;
 
+// The Intel-style syntax's generic CALL is a mnemonic of its own.
 bool is_mnemonic_word(int kind) {
-  return (kind >= TK_ACALL && kind <= TK_XRL) || kind == TK_CALL;
+  return is_mnemonic(kind) || kind == TK_CALL;
 }
 
 std::string upper(std::string_view text) {

@@ -94,8 +94,8 @@ class CommandLineTest : public ::testing::Test {
   RunResult run(const std::vector<std::string>& args, const std::string& stdout_path = {}) {
     std::vector<std::string> argv{TARVIK_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    return tarvik::test::run_process(
-        argv, {.dir = work_, .capture = root_, .stdout_path = stdout_path});
+    return tarvik::test::run_process(argv,
+                                     {.dir = work_, .capture = root_, .stdout_path = stdout_path});
   }
 
   fs::path root_;
@@ -119,8 +119,7 @@ TEST_F(CommandLineTest, NoArgumentPrintsUsageAndFormatList) {
 }
 
 TEST_F(CommandLineTest, HelpListsEveryOptionAndTheFormatsOnStandardOutput) {
-  const std::string help =
-      std::string("Usage: ") + TARVIK_BINARY + " [options] infile[.asm]\n";
+  const std::string help = std::string("Usage: ") + TARVIK_BINARY + " [options] infile[.asm]\n";
   // --help wherever it stands among the options, as long as nothing before it was refused.
   for (const std::vector<std::string>& args :
        std::vector<std::vector<std::string>>{{"--help"}, {"-Fod", "-cgi", "--help", "x"}}) {
@@ -149,9 +148,8 @@ TEST_F(CommandLineTest, VersionComesFromTheBuild) {
   EXPECT_TRUE(files().empty());
   // The manual page names the same version in its title line.
   const std::string page = read_file(fs::path(TARVIK_SOURCE_DIR) / "docs" / "tarvik.1");
-  EXPECT_EQ(page.substr(0, page.find('\n')),
-            std::string(".TH TARVIK 1 \"2024\" \"tarvik ") + TARVIK_VERSION +
-                "\" \"User Commands\"");
+  EXPECT_EQ(page.substr(0, page.find('\n')), std::string(".TH TARVIK 1 \"2024\" \"tarvik ") +
+                                                 TARVIK_VERSION + "\" \"User Commands\"");
 }
 
 TEST_F(CommandLineTest, EditorFormNamesTheSourceFileAsOpened) {

@@ -158,9 +158,9 @@ std::string_view split_files(std::string_view input, tarvik::MemoryIncludes& fil
     // The separator's first line feed ends the last line of the file before it.
     const std::size_t start = end + file_separator.size();
     end = input.find(file_separator, start);
-    files.add(name, std::string(input.substr(start, end == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : end + 1 - start)));
+    files.add(name,
+              std::string(input.substr(start, end == std::string_view::npos ? std::string_view::npos
+                                                                            : end + 1 - start)));
     ++name[0];
   }
   return main;

@@ -313,6 +313,8 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       return 0;
     case TK_ENDM:
       diag_.fatal("ENDM without MACRO, REPT or IRP");
+    case TK_LOCAL:
+      diag_.fatal("LOCAL outside a macro body");
     case TK_IF:
       parse_conditional(ConditionalWord::if_word, 0);
       return 0;

@@ -12,6 +12,8 @@
 #include "base/diagnostics.h"
 #include "base/source_chars.h"
 #include "listing/listing_writer.h"
+#include "scan/intel_words.h"
+#include "scan/keyword_table.h"
 #include "scan/lexer.h"
 #include "scan/symbol_table.h"
 
@@ -60,15 +62,34 @@ LineWords line_words(std::string_view line) {
 
 BodyWord body_word(std::string_view line, Syntax syntax) {
   const LineWords words = line_words(line);
-  const bool intel = syntax == Syntax::intel;
-  if (intel == words.period) return BodyWord::none;
-  const std::string_view w = words.first;
-  if (same_word(w, "endm")) return BodyWord::closes;
-  if (same_word(w, "local")) return BodyWord::local;
-  if (same_word(w, "rept") || same_word(w, "irp")) return BodyWord::opens;
-  if (!intel && same_word(w, "macro")) return BodyWord::opens;
-  if (intel && same_word(words.second, "macro")) return BodyWord::opens;
-  return BodyWord::none;
+  // The default syntax's words stand after a period, the Intel-style ones without.
+  if ((syntax == Syntax::intel) == words.period) return BodyWord::none;
+  if (syntax == Syntax::intel) {
+    if (find_intel_word(words.second) == TK_MACRO) return BodyWord::opens;
+    switch (find_intel_word(words.first)) {
+      case TK_ENDM:
+        return BodyWord::closes;
+      case TK_LOCAL:
+        return BodyWord::local;
+      case TK_REPT:
+      case TK_IRP:
+        return BodyWord::opens;
+      default:
+        return BodyWord::none;
+    }
+  }
+  switch (find_source_directive(words.first)) {
+    case SourceDirective::end_macro:
+      return BodyWord::closes;
+    case SourceDirective::local:
+      return BodyWord::local;
+    case SourceDirective::macro:
+    case SourceDirective::repeat:
+    case SourceDirective::repeat_items:
+      return BodyWord::opens;
+    default:
+      return BodyWord::none;
+  }
 }
 
 std::vector<std::string> split_arguments(std::string_view text) {

@@ -66,7 +66,8 @@ void Parser::note_absolute_use(std::int32_t address, std::int32_t count) {
 
 void Parser::note_bank_use(std::int32_t bank) {
   if (state_.current_pass != Pass::define) return;
-  for (std::int32_t r = 0; r < 8; ++r) used_[1][static_cast<std::size_t>(bank * 8 + r)] = true;
+  const auto first = static_cast<std::size_t>(bank) * 8;
+  for (std::size_t r = 0; r < 8; ++r) used_[1][first + r] = true;
 }
 
 void Parser::leave_segment() {

@@ -75,35 +75,36 @@ void Parser::parse_conditional(ConditionalWord conditional, int lead) {
 ///              |  '.' 'exitm' | '.' 'endm'
 /// The words are names in any case, as .include's is; the period is shifted.
 bool Parser::parse_macro_directive(const SymbolEntry& word) {
-  const std::string_view name = word.name;
-  const auto is = [name](std::string_view w) {
-    return name.size() == w.size() && compare_nocase(name, w) == 0;
-  };
-  if (is("macro")) {
-    shift();
-    if (peek() != TK_IDENT) syntax_error();
-    pending_macro_ = peek_value().symbol;
-    shift();
-    pending_params_ = parse_name_list();
-    reduce(4);
-    pending_body_ = PendingBody::macro;
-    line_work_ = true;
-    return true;
+  switch (find_source_directive(word.name)) {
+    case SourceDirective::macro:
+      shift();
+      if (peek() != TK_IDENT) syntax_error();
+      pending_macro_ = peek_value().symbol;
+      shift();
+      pending_params_ = parse_name_list();
+      reduce(4);
+      pending_body_ = PendingBody::macro;
+      line_work_ = true;
+      return true;
+    case SourceDirective::repeat:
+    case SourceDirective::repeat_items:
+      parse_repeat(find_source_directive(word.name) == SourceDirective::repeat_items);
+      reduce(2);
+      return true;
+    case SourceDirective::exit_macro:
+      shift();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      exit_macro();
+      return true;
+    case SourceDirective::end_macro:
+      diag_.fatal("ENDM without MACRO, REPT or IRP");
+    case SourceDirective::local:
+      // A body's LOCAL lines are taken when the macro is defined.
+      diag_.fatal("LOCAL outside a macro body");
+    default:
+      return false;
   }
-  if (is("rept") || is("irp")) {
-    parse_repeat(is("irp"));
-    reduce(2);
-    return true;
-  }
-  if (is("exitm")) {
-    shift();
-    if (peek() != '\n') syntax_error();
-    reduce(2);
-    exit_macro();
-    return true;
-  }
-  if (is("endm")) diag_.fatal("ENDM without MACRO, REPT or IRP");
-  return false;
 }
 
 void Parser::skip_lines() {

@@ -130,9 +130,9 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheFormatsOnStandardOutput) {
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.compare(0, help.size(), help), 0) << r.out;
     EXPECT_EQ(r.out.substr(r.out.size() - format_list.size()), format_list);
-    for (const char* option : {"-l", "-Ffmt", "-Aarg", "-cgi", "-fdiagnostics=gnu",
-                               "-fdiagnostics=plain", "-fsyntax=intel", "-fsyntax=default",
-                               "--help", "--version"}) {
+    for (const char* option :
+         {"-l", "-Ffmt", "-Aarg", "-cgi", "-fdiagnostics=gnu", "-fdiagnostics=plain",
+          "-fsyntax=intel", "-fsyntax=default", "--help", "--version"}) {
       EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     // Nothing is read, made or deleted.

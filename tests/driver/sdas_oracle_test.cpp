@@ -206,7 +206,9 @@ L2:     djnz    r7,L2
 L3:     sjmp    L3
 )"};
 
-void PrintTo(const Program& program, std::ostream* out) { *out << program.name; }
+void PrintTo(const Program& program, std::ostream* out) {
+  *out << program.name;
+}
 
 std::optional<std::map<std::uint32_t, std::uint8_t>> hex_image(const std::string& text) {
   std::map<std::uint32_t, std::uint8_t> image;

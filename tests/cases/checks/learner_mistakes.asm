@@ -48,7 +48,7 @@ start nop ; ERROR: syntax error ; AT: 6-6 label 'start' needs a colon ; HINT: wr
 	mov a, @r2 ; ERROR: Illegal indirect register: @r2 ; AT: 10-12 '@r2' is not an indirect register ; HINT: only @r0 and @r1 address memory indirectly
 
 ; the generic call of other assemblers: ACALL within the 2K page
-	call sub ; BYTES: 51 02
+	call sub ; BYTES: 11 CC
 sub:	ret
 
 ; the generic jmp to a label: SJMP when it reaches

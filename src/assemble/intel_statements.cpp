@@ -378,19 +378,17 @@ Parser::ExprValue Parser::parse_bit_or_value() {
 }
 
 void Parser::define_bank_registers(std::int32_t bank) {
-  SymbolTable& symbols = lexer_.symbols();
   for (int r = 0; r < 8; ++r) {
     const std::string name = "AR" + std::to_string(r);
-    SymbolEntry& entry = symbols.intern_symbol(name);
+    SymbolEntry& entry = lexer_.intern_name(name);
     entry.value = bank * 8 + r;
     entry.kind = SymbolKind::predefined;
   }
 }
 
 void Parser::set_predefined_names(bool present) {
-  SymbolTable& symbols = lexer_.symbols();
   for (const PredefinedSymbol& symbol : predefined_symbols) {
-    SymbolEntry& entry = symbols.intern_symbol(symbol.name);
+    SymbolEntry& entry = lexer_.intern_name(symbol.name);
     if (present) {
       entry.value = symbol.value;
       entry.kind = SymbolKind::predefined;
@@ -508,9 +506,8 @@ void Parser::include_named(std::string_view name) {
   // A vendor register file that is not beside the program: the built-in definitions of its
   // derivative, which may be declared again with their own values.
   if (const auto device = device_definitions(path)) {
-    SymbolTable& symbols = lexer_.symbols();
     for (const DeviceRegister& reg : device->registers) {
-      SymbolEntry& entry = symbols.intern_symbol(reg.name);
+      SymbolEntry& entry = lexer_.intern_name(reg.name);
       if (entry.defined() && entry.kind != SymbolKind::predefined) continue;
       entry.value = reg.address;
       entry.kind = SymbolKind::predefined;

@@ -88,8 +88,10 @@ bool is_call_word(std::string_view name) {
 
 // The default syntax's HIGH(x) and LOW(x) are names followed by a parenthesis.
 int byte_function_of(std::string_view name) {
-  if (name.size() == 4 && compare_nocase(name, "high") == 0) return TK_HIGH;
-  if (name.size() == 3 && compare_nocase(name, "low") == 0) return TK_LOW;
+  // Most names are neither: the first letter tells at once.
+  const char first = name.empty() ? '\0' : static_cast<char>(name[0] | 0x20);
+  if (first == 'h' && name.size() == 4 && compare_nocase(name, "high") == 0) return TK_HIGH;
+  if (first == 'l' && name.size() == 3 && compare_nocase(name, "low") == 0) return TK_LOW;
   return 0;
 }
 
@@ -710,36 +712,31 @@ Parser::ExprValue Parser::apply_byte_function(int function) {
   return result;
 }
 
-Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
-                                       std::size_t op_offset) {
-  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
-  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
-  const std::uint32_t count = b & 31u;
-  const std::uint32_t truth = expr_syntax(state_.syntax).true_value;
-  std::uint32_t value = 0;
+Parser::ExprValue Parser::apply_word_operator(int op, ExprValue left, ExprValue right,
+                                              std::size_t op_offset) {
   // The Intel-style words do what their signs do.
   switch (op) {
     case TK_MOD:
-      op = '%';
-      break;
+      return apply_binary('%', left, right, op_offset);
     case TK_AND:
-      op = '&';
-      break;
+      return apply_binary('&', left, right, op_offset);
     case TK_OR:
-      op = '|';
-      break;
+      return apply_binary('|', left, right, op_offset);
     case TK_SHL:
-      op = '<';
-      break;
+      return apply_binary('<', left, right, op_offset);
     default:
       break;
   }
+  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
+  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
+  const std::uint32_t truth = expr_syntax(state_.syntax).true_value;
+  std::uint32_t value = 0;
   switch (op) {
     case TK_XOR:
       value = a ^ b;
       break;
     case TK_SHR:
-      value = a >> count;
+      value = a >> (b & 31u);
       break;
     case TK_EQ:
       value = left.number == right.number ? truth : 0u;
@@ -765,6 +762,24 @@ Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
     case TK_LOGICAL_OR:
       value = left.number != 0 || right.number != 0 ? 1u : 0u;
       break;
+    default:
+      break;
+  }
+  ExprValue result = known(value);
+  result.defined = left.defined && right.defined;
+  return result;
+}
+
+Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
+                                       std::size_t op_offset) {
+  // The operators of two characters and the Intel-style words have a function of their own.
+  if (op > 255) [[unlikely]]
+    return apply_word_operator(op, left, right, op_offset);
+  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
+  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
+  const std::uint32_t count = b & 31u;
+  std::uint32_t value = 0;
+  switch (op) {
     case '+':
       value = a + b;
       break;

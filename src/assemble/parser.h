@@ -154,6 +154,9 @@ class Parser {
   [[gnu::noinline]] ExprValue parse_prefix_operand();
   /// HIGH or LOW, its word shifted: the operand's bits 15..8 or 7..0.
   ExprValue apply_byte_function(int function);
+  /// The relations, the logical operators and the Intel-style operator words.
+  [[gnu::noinline]] ExprValue apply_word_operator(int op, ExprValue left, ExprValue right,
+                                                  std::size_t op_offset);
   /// `op_offset` is where the operator stands, for the report of a division by zero.
   ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.

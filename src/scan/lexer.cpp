@@ -401,6 +401,10 @@ int Lexer::end_comment() {
   return finish_line();
 }
 
+SymbolEntry& Lexer::intern_name(std::string_view name) {
+  return intern(name, elf_hash_nocase(name));
+}
+
 int Lexer::scan_intel_token() {
   return scan_token<Syntax::intel>();
 }

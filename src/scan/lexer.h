@@ -68,7 +68,8 @@ class Lexer final : public SourcePosition {
   /// Whether the end of the input is that of an included source.
   bool in_included_source() const { return !frames_.empty(); }
 
-  SymbolTable& symbols() { return symbols_; }
+  /// The entry of `name`, made when it is new, as a name that the scan meets gets it.
+  SymbolEntry& intern_name(std::string_view name);
   /// The rest of the current line, unread as tokens, up to its line feed, which ends the line
   /// as a newline token would (the line's text is in source_line() after it). For the text
   /// of a macro call's arguments.
@@ -130,7 +131,7 @@ class Lexer final : public SourcePosition {
   int scan_string();
   int finish_line();
   /// A comment, its first character read: the line ends at its line feed (or the input).
-  int end_comment();
+  [[gnu::always_inline]] inline int end_comment();
   int end_of_input();
   SymbolEntry& intern(std::string_view name, std::uint32_t hash);
   /// The character that an escape stands for, its backslash read already: \\, \b, \n, \r, \t,

@@ -35,6 +35,15 @@ BYTE    EQU 9                   ; BYTES:
         NAME demo               ; BYTES:
         PUBLIC start, BUF       ; BYTES:
         LJMP start              ; BYTES: 02 00 00
+COUNTER EQU     R7              ; BYTES:
+ACCU    EQU     A               ; BYTES:
+        MOV     COUNTER,#3      ; BYTES: 7F 03
+        ADD     ACCU,COUNTER    ; BYTES: 2F
+PTR     SET     R0              ; BYTES:
+        MOV     @PTR,ACCU       ; BYTES: F6
+PTR     SET     R1              ; BYTES:
+        MOV     @PTR,ACCU       ; BYTES: F7
+COUNTER EQU     R6              ; ERROR: Attempt to redefine symbol: COUNTER
 LED     EQU 5                   ; ERROR: Attempt to redefine symbol: LED
 COUNT2  EQU LATER               ; ERROR: Expression is undefined in pass 1
         USING 4                 ; ERROR: USING takes a register bank from 0 to 3

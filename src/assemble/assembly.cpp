@@ -18,17 +18,18 @@ Assembly::Assembly(std::string_view source, ObjectWriter& writer, TextSink* list
 
 bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   // A program with relocatable segments learns their sizes, and so their places, in its first
-  // pass; when they go elsewhere than that pass assumed, it runs again with their new places.
-  std::vector<std::int32_t> bases;
+  // pass, and one with generic jumps to targets further down learns whether two bytes reach
+  // them; when either differs from what that pass assumed, it runs again with what it learnt.
+  Layout layout;
   for (int attempt = 0;; ++attempt) {
-    if (const std::optional<bool> completed = run_passes(announce_pass, bases, attempt)) {
+    if (const std::optional<bool> completed = run_passes(announce_pass, layout, attempt)) {
       return *completed;
     }
   }
 }
 
 std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& announce_pass,
-                                         std::vector<std::int32_t>& bases, int attempt) {
+                                         Layout& layout, int attempt) {
   state_ = RunState{};
   state_.listing_enabled = listing_ != nullptr;
   state_.syntax = syntax_;
@@ -45,21 +46,24 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   if (listing_ != nullptr) listing.emplace(*listing_);
   SourceFiles files(file_name_, source_identity_, resolver_);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
-  parser.assume_segment_bases(bases, attempt > 0);
+  parser.assume_segment_bases(layout.bases, attempt > 0);
+  parser.assume_long_jumps(layout.long_jumps);
   emitter.location_counter = origin;
 
   bool completed = false;
   try {
     if (announce_pass && attempt == 0) announce_pass(1);
     parser.parse_source();
-    if (state_.error_count == 0 && parser.segments_moved()) {
-      // Each new place can change the lengths of generic jumps, and so the sizes again.
-      constexpr int max_attempts = 8;
+    if (state_.error_count == 0 && (parser.segments_moved() || parser.jumps_grew())) {
+      // Each new place, and each jump made long, can move what follows, so that the first
+      // pass learns more again; jumps only grow, so that it settles.
+      constexpr int max_attempts = 16;
       if (attempt + 1 < max_attempts) {
-        bases = parser.placed_segment_bases();
+        layout.bases = parser.placed_segment_bases();
+        layout.long_jumps = parser.long_jumps();
         return std::nullopt;
       }
-      diag.fatal("The relocatable segments find no settled places");
+      diag.fatal("The relocatable segments and generic jumps find no settled places");
     }
     if (state_.error_count == 0) {
       lexer.rewind();

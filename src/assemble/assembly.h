@@ -48,10 +48,16 @@ class Assembly {
   const RunState& state() const { return state_; }
 
  private:
-  /// One run of the passes, with the relocatable segments at `bases`; nullopt when the first
-  /// pass placed them elsewhere (`bases` then holds the new places).
-  std::optional<bool> run_passes(const std::function<void(int pass)>& announce_pass,
-                                 std::vector<std::int32_t>& bases, int attempt);
+  /// What a first pass assumes of the layout: the addresses of the relocatable segments, and
+  /// the generic jumps to later targets that are long.
+  struct Layout {
+    std::vector<std::int32_t> bases;
+    std::vector<bool> long_jumps;
+  };
+  /// One run of the passes with `layout`; nullopt when the first pass learnt another one
+  /// (`layout` then holds it).
+  std::optional<bool> run_passes(const std::function<void(int pass)>& announce_pass, Layout& layout,
+                                 int attempt);
 
   std::string_view source_;
   ObjectWriter& writer_;

@@ -10,6 +10,7 @@
 #include "assemble/stack_check.h"
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
+#include "scan/symbol_table.h"
 #include "scan/token.h"
 
 namespace tarvik {
@@ -223,7 +224,9 @@ namespace {
 // (a label above, a symbol) decides it: SJMP when the offset fits, else AJMP or ACALL when
 // the target lies in the 2K page of the next instruction, else LJMP or LCALL. A target
 // further down is taken as near, two bytes: SJMP, else AJMP (ACALL for a CALL), chosen in the
-// second pass; one that neither reaches is an error there, never other bytes.
+// second pass. When the end of the first pass shows that two bytes do not reach it, that
+// jump is long (LJMP, LCALL) in a first pass run again (Parser::jumps_grew); one that still
+// does not reach in the second pass is an error there, never other bytes.
 enum JumpChoice : std::uint8_t {
   short_jump,
   page_jump,
@@ -244,6 +247,19 @@ bool in_short_reach(std::uint32_t target, std::uint32_t next_address) {
 
 }  // namespace
 
+void Parser::check_near_jumps() {
+  for (const NearJump& jump : near_jumps_) {
+    if (!jump.target->defined()) continue;
+    const auto target = static_cast<std::uint32_t>(jump.target->value);
+    const bool reaches = in_same_page(target, jump.next_address) ||
+                         (!jump.call && in_short_reach(target, jump.next_address));
+    if (reaches) continue;
+    if (long_jumps_.size() <= jump.ordinal) long_jumps_.resize(jump.ordinal + 1, false);
+    long_jumps_[jump.ordinal] = true;
+    jumps_grew_ = true;
+  }
+}
+
 ///  instruction ::= JMP expr | CALL expr     (the word shifted)
 std::int32_t Parser::parse_generic_jump(bool call) {
   target_at_ = operand_offset();
@@ -256,8 +272,14 @@ std::int32_t Parser::parse_generic_jump(bool call) {
 
   JumpChoice choice = near_jump;
   if (state_.current_pass == Pass::define) {
+    const std::size_t ordinal = jump_choices_.size();
     if (!value.defined) {
-      choice = call ? page_call : near_jump;
+      const bool forced_long = ordinal < long_jumps_.size() && long_jumps_[ordinal];
+      choice = forced_long ? (call ? long_call : long_jump) : call ? page_call : near_jump;
+      // Whether two bytes reach is known once the target is: at the end of this pass.
+      if (!forced_long && first_undefined_ != nullptr) {
+        near_jumps_.push_back({ordinal, next_address, first_undefined_, call});
+      }
     } else if (call) {
       choice = in_same_page(target, next_address) ? page_call : long_call;
     } else if (in_short_reach(target, next_address)) {

@@ -124,7 +124,10 @@ int Parser::parse_intel_source() {
   }
   // An empty program is an empty line list.
   if (first) ++depth_;
-  if (state_.current_pass == Pass::define) place_segments();
+  if (state_.current_pass == Pass::define) {
+    place_segments();
+    check_near_jumps();
+  }
   if (!end_seen_) conditionals_.check_closed(0, state_, diag_);
   reduce(1);
   return 0;

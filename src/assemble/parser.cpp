@@ -201,7 +201,10 @@ void Parser::list_statement(std::string_view text, bool show_address) {
 int Parser::parse_source() {
   binary_levels_ = expr_syntax(state_.syntax).binary.data();
   jumps_replayed_ = 0;
-  if (state_.current_pass == Pass::define) jump_choices_.clear();
+  if (state_.current_pass == Pass::define) {
+    jump_choices_.clear();
+    near_jumps_.clear();
+  }
   macros_.start_pass(state_.current_pass);
   frames_.clear();
   if (state_.syntax == Syntax::intel) return parse_intel_source();
@@ -228,6 +231,7 @@ int Parser::parse_source() {
   }
   conditionals_.check_closed(0, state_, diag_);
   reduce(1);  // program -> line_list
+  if (state_.current_pass == Pass::define) check_near_jumps();
   return 0;
 }
 

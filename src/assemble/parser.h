@@ -76,6 +76,13 @@ class Parser {
   const std::vector<std::int32_t>& placed_segment_bases() const { return placed_bases_; }
   /// Whether they were placed elsewhere than the first pass assumed: it must run again.
   bool segments_moved() const { return !placed_bases_.empty() && placed_bases_ != assumed_bases_; }
+  /// The generic jumps and calls, by their order in the source, that the next first pass
+  /// makes long (LJMP, LCALL) although their targets lie further down.
+  void assume_long_jumps(std::vector<bool> long_jumps) { long_jumps_ = std::move(long_jumps); }
+  const std::vector<bool>& long_jumps() const { return long_jumps_; }
+  /// Whether the first pass found a jump to a target further down that two bytes do not reach:
+  /// it must run again with that jump long (long_jumps).
+  bool jumps_grew() const { return jumps_grew_; }
 
  private:
   // ---- token and stack primitives (parser.cpp) ----
@@ -267,6 +274,8 @@ class Parser {
   // ---- generic jumps (generic_jumps in instructions.cpp) ----
   /// JMP or CALL with a target: SJMP, AJMP or LJMP, ACALL or LCALL, as the first pass chose.
   std::int32_t parse_generic_jump(bool call);
+  /// At the end of the first pass: marks long each near jump whose target two bytes miss.
+  void check_near_jumps();
 
   // ---- instructions (instructions.cpp) ----
   /// instruction: the lookahead is a mnemonic token (or `shifted`, a generic CALL whose word
@@ -377,6 +386,16 @@ class Parser {
   /// second pass has taken again.
   std::vector<std::uint8_t> jump_choices_;
   std::size_t jumps_replayed_ = 0;
+  /// The jumps of the first pass to targets further down, taken as two bytes long.
+  struct NearJump {
+    std::size_t ordinal;  ///< Its place among the generic jumps.
+    std::uint32_t next_address;
+    const SymbolEntry* target;  ///< The first name of the target that was not defined yet.
+    bool call;
+  };
+  std::vector<NearJump> near_jumps_;
+  std::vector<bool> long_jumps_;
+  bool jumps_grew_ = false;
   /// The binding level of each token kind as a binary operator in this run's syntax.
   const std::uint8_t* binary_levels_ = nullptr;
   /// The file that the current line's .include names, entered once the line is done.

@@ -78,6 +78,7 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
     }
   } catch (const FatalError&) {
   }
+  diag.report_omitted();
   // The name of the file being read lives with the files of this run.
   state_.source_file = 0;
   state_.source_name = {};

@@ -77,8 +77,6 @@ std::string include_path(std::string_view name) {
 }  // namespace
 
 void Parser::start_intel_pass() {
-  register_aliases_.clear();
-  has_register_aliases_ = false;
   space_ = Space::code;
   space_counters_.fill(0);
   start_segments();
@@ -363,16 +361,14 @@ void Parser::parse_intel_definition(SymbolEntry& name) {
   if ((word == TK_EQU || word == TK_SET) && (is_register(peek()) || peek() == TK_A)) {
     // NAME EQU R7: the name stands for the register from here on.
     const int reg = peek();
-    if (word == TK_EQU && state_.current_pass == Pass::define &&
-        register_aliases_.contains(&name)) {
+    if (word == TK_EQU && state_.current_pass == Pass::define && lexer_.is_register_alias(name)) {
       diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
                   explain_redefinition(name.name));
     }
     shift();
     if (peek() != '\n') syntax_error();
     reduce(3);
-    register_aliases_.insert_or_assign(&name, reg);
-    has_register_aliases_ = true;
+    lexer_.alias_register(name, reg);
     return;
   }
   first_undefined_ = nullptr;

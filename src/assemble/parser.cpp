@@ -117,22 +117,7 @@ int Parser::read_lookahead() {
   // A statement on a last line without a line feed ends as if the line feed were there.
   if (kind < 0 && lexer_.finish_last_line()) kind = '\n';
   lookahead_ = kind < 0 ? end_of_input : kind == 0 ? stray_nul : kind;
-  if (lookahead_ == TK_IDENT && has_register_aliases_) [[unlikely]] {
-    // An Intel-style name that EQU gave a register stands for that register, except where a
-    // line begins, where no register can and SET may give it another.
-    const auto alias = register_aliases_.find(lexer_.token_value().symbol);
-    if (alias != register_aliases_.end() && !token_begins_line()) lookahead_ = alias->second;
-  }
   return lookahead_;
-}
-
-bool Parser::token_begins_line() const {
-  const std::string_view text = lexer_.source_text();
-  for (std::size_t at = lexer_.line_offset(); at < lexer_.token_offset() && at < text.size();
-       ++at) {
-    if (!is_blank(text[at])) return false;
-  }
-  return true;
 }
 
 const SemanticValue& Parser::peek_value() {

@@ -92,8 +92,6 @@ class Parser {
   int peek() { return lookahead_ != no_lookahead ? lookahead_ : read_lookahead(); }
   /// Reads the next token into the lookahead and returns its kind.
   int read_lookahead();
-  /// Whether the token read last stands first on its line.
-  bool token_begins_line() const;
   /// The lookahead's value, read first when none is held; valid until the next token is
   /// read.
   const SemanticValue& peek_value();
@@ -363,9 +361,6 @@ class Parser {
   Space space_ = Space::code;
   std::array<std::int32_t, 5> space_counters_{};
   bool end_seen_ = false;
-  /// Intel-style names that EQU or SET made registers (COUNT EQU R7): the register's token.
-  std::map<const SymbolEntry*, int> register_aliases_;
-  bool has_register_aliases_ = false;
   bool listing_suspended_ = false;
   struct RelocatableSegment {
     const SymbolEntry* name = nullptr;

@@ -164,6 +164,8 @@ Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, Symbol
 
 void Lexer::rewind() {
   frames_.clear();
+  // The second pass reads the tokens the first pass recorded: its aliases are made again.
+  register_aliases_.clear();
   source_ = main_source_;
   // A byte-order mark is no part of the first line: it is neither scanned nor listed.
   const std::size_t start = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
@@ -563,8 +565,32 @@ int Lexer::finish_intel_name(std::size_t start, std::size_t end) {
     }
   }
   if (const int word = find_intel_word(name); word != 0) return word;
-  token_value_.symbol = &intern(name, elf_hash_nocase(name));
+  SymbolEntry& entry = intern(name, elf_hash_nocase(name));
+  token_value_.symbol = &entry;
+  // A name that EQU made a register stands for it, except where a line begins, where no
+  // register can and SET may give the name another.
+  if (const auto alias = register_aliases_.find(&entry); alias != register_aliases_.end()) {
+    bool line_start = true;
+    for (std::size_t at = line_start_; at < token_start_ && line_start; ++at) {
+      line_start = class_of(text[at]) == blank;
+    }
+    if (!line_start) {
+      token_value_.keyword = alias->second;
+      return alias->second->token;
+    }
+  }
   return TK_IDENT;
+}
+
+void Lexer::alias_register(const SymbolEntry& name, int register_kind) {
+  // The register's own keyword entry, as the scan of its name would give it.
+  const char word[2] = {register_kind == TK_A ? 'a' : 'r',
+                        static_cast<char>('0' + (register_kind - TK_R0))};
+  register_aliases_.insert_or_assign(&name, find_keyword({word, register_kind == TK_A ? 1u : 2u}));
+}
+
+bool Lexer::is_register_alias(const SymbolEntry& name) const {
+  return register_aliases_.contains(&name);
 }
 
 int Lexer::scan_number(int first) {

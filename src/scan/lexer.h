@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +71,10 @@ class Lexer final : public SourcePosition {
 
   /// The entry of `name`, made when it is new, as a name that the scan meets gets it.
   SymbolEntry& intern_name(std::string_view name);
+  /// Intel-style: `name` stands for the register `register_kind` (TK_A or TK_R0..TK_R7) in
+  /// the tokens scanned from here on (COUNT EQU R7); until the next rewind.
+  void alias_register(const SymbolEntry& name, int register_kind);
+  bool is_register_alias(const SymbolEntry& name) const;
   /// The rest of the current line, unread as tokens, up to its line feed, which ends the line
   /// as a newline token would (the line's text is in source_line() after it). For the text
   /// of a macro call's arguments.
@@ -201,6 +206,7 @@ class Lexer final : public SourcePosition {
   std::array<char, text_limit + 1> text_{};
   bool string_cut_ = false;
   bool in_block_comment_ = false;
+  std::map<const SymbolEntry*, const KeywordEntry*> register_aliases_;
   /// The first character of a shift (<< or >>) was returned: the second is one as well.
   bool shift_second_ = false;
 };

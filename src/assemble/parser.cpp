@@ -108,6 +108,13 @@ Parser::ExprValue known(std::uint32_t value) {
   return result;
 }
 
+// The value of a binary operator: known when both operands are.
+Parser::ExprValue combined(std::uint32_t value, Parser::ExprValue left, Parser::ExprValue right) {
+  Parser::ExprValue result = known(value);
+  result.defined = left.defined && right.defined;
+  return result;
+}
+
 }  // namespace
 
 // ---- token and stack primitives ----
@@ -769,9 +776,7 @@ Parser::ExprValue Parser::apply_word_operator(int op, ExprValue left, ExprValue 
     default:
       break;
   }
-  ExprValue result = known(value);
-  result.defined = left.defined && right.defined;
-  return result;
+  return combined(value, left, right);
 }
 
 Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
@@ -828,9 +833,7 @@ Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
     default:
       break;
   }
-  ExprValue result = known(value);
-  result.defined = left.defined && right.defined;
-  return result;
+  return combined(value, left, right);
 }
 
 }  // namespace tarvik

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -226,6 +227,7 @@ class Parser {
   // ---- segments (segments.cpp) ----
   /// The counter of the selected segment: the location counter in the code space.
   std::int32_t& current_counter();
+
   void start_segments();
   /// First pass: `count` bytes from `address` of an absolute segment are taken.
   void note_absolute_use(std::int32_t address, std::int32_t count);
@@ -358,6 +360,9 @@ class Parser {
 
   // Intel-style segments: the space the statements go to, and each space's counter.
   enum class Space : std::uint8_t { code, data, idata, xdata, bit };
+  /// The space that a segment type (CODE, DATA, ...) or an absolute segment's word (CSEG,
+  /// DSEG, ...) names.
+  static std::optional<Space> segment_space(int word);
   Space space_ = Space::code;
   std::array<std::int32_t, 5> space_counters_{};
   bool end_seen_ = false;

@@ -8,7 +8,9 @@
 // used. The first pass learns the segments' sizes; when they are placed elsewhere than that
 // pass assumed, the first pass runs again with the new places (Assembly::run), so that every
 // length and address of the second pass is known from the first.
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
@@ -37,6 +39,20 @@ constexpr std::size_t space_map(std::uint8_t space) {
 constexpr std::array<std::size_t, 4> space_sizes = {0x10000, 0x100, 0x10000, 0x100};
 
 }  // namespace
+
+std::optional<Parser::Space> Parser::segment_space(int word) {
+  // The segment type of SEGMENT, or the absolute segment's word.
+  constexpr std::pair<int, Space> spaces[] = {
+      {TK_CODE, Space::code},   {TK_CSEG, Space::code},   {TK_DATA, Space::data},
+      {TK_DSEG, Space::data},   {TK_IDATA, Space::idata}, {TK_ISEG, Space::idata},
+      {TK_XDATA, Space::xdata}, {TK_XSEG, Space::xdata},  {TK_BIT, Space::bit},
+      {TK_BSEG, Space::bit},
+  };
+  for (const auto& [kind, space] : spaces) {
+    if (kind == word) return space;
+  }
+  return std::nullopt;
+}
 
 std::int32_t& Parser::current_counter() {
   if (space_ == Space::code) return emitter_.location_counter;
@@ -96,25 +112,9 @@ void Parser::select_code_counter(std::int32_t address) {
 /// The name is shifted.
 void Parser::parse_segment_declaration(SymbolEntry& name) {
   shift();
-  Space space = Space::code;
-  switch (peek()) {
-    case TK_CODE:
-      break;
-    case TK_DATA:
-      space = Space::data;
-      break;
-    case TK_IDATA:
-      space = Space::idata;
-      break;
-    case TK_XDATA:
-      space = Space::xdata;
-      break;
-    case TK_BIT:
-      space = Space::bit;
-      break;
-    default:
-      syntax_error();
-  }
+  const std::optional<Space> named = segment_space(peek());
+  if (!named) syntax_error();
+  const Space space = *named;
   shift();
   // INPAGE, INBLOCK, BITADDRESSABLE and the like ask the linker for more than a lone
   // module needs.
@@ -166,23 +166,7 @@ void Parser::parse_segment_selection(int word) {
     return;
   }
   segment_ = no_segment;
-  switch (word) {
-    case TK_DSEG:
-      space_ = Space::data;
-      break;
-    case TK_ISEG:
-      space_ = Space::idata;
-      break;
-    case TK_XSEG:
-      space_ = Space::xdata;
-      break;
-    case TK_BSEG:
-      space_ = Space::bit;
-      break;
-    default:
-      space_ = Space::code;
-      break;
-  }
+  space_ = segment_space(word).value_or(Space::code);
   std::int32_t& counter = space_counters_[static_cast<std::size_t>(space_)];
   if (peek() == TK_AT) {
     shift();

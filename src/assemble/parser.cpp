@@ -833,7 +833,9 @@ Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
     default:
       break;
   }
-  return combined(value, left, right);
+  ExprValue result = known(value);
+  result.defined = left.defined && right.defined;
+  return result;
 }
 
 }  // namespace tarvik

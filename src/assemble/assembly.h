@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,12 +40,25 @@ class Assembly {
   void set_source_identity(FileIdentity identity) { source_identity_ = identity; }
   /// Where .include reads its files; without one (the default) every .include is refused.
   void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
+  /// The source language of the next runs.
+  void set_syntax(Syntax syntax) { syntax_ = syntax; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
 
   const RunState& state() const { return state_; }
 
  private:
+  /// What a first pass assumes of the layout: the addresses of the relocatable segments, and
+  /// the generic jumps to later targets that are long.
+  struct Layout {
+    std::vector<std::int32_t> bases;
+    std::vector<bool> long_jumps;
+  };
+  /// One run of the passes with `layout`; nullopt when the first pass learnt another one
+  /// (`layout` then holds it).
+  std::optional<bool> run_passes(const std::function<void(int pass)>& announce_pass, Layout& layout,
+                                 int attempt);
+
   std::string_view source_;
   ObjectWriter& writer_;
   TextSink* listing_;
@@ -55,6 +69,7 @@ class Assembly {
   FileIdentity source_identity_;
   const IncludeResolver* resolver_ = nullptr;
   TextSink* symbols_ = nullptr;
+  Syntax syntax_ = Syntax::standard;
   RunState state_;
 };
 

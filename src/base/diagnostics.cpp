@@ -139,6 +139,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
     err_.write("line: ");
     err_.put_decimal(state_.line_number);
     err_.write(", ");
+    if (severity == Severity::warning) err_.write("warning: ");
     err_.write(message);
     err_.write(".\n");
   }
@@ -221,6 +222,10 @@ void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail
 void Diagnostics::error(std::string_view message, const DiagnosticDetail& detail) {
   ++state_.error_count;
   report(Severity::error, message, detail);
+}
+
+void Diagnostics::warning(std::string_view message, const DiagnosticDetail& detail) {
+  report(Severity::warning, message, detail);
 }
 
 }  // namespace tarvik

@@ -116,6 +116,8 @@ class Diagnostics {
   }
   /// Reports the message, counts it in error_count and returns.
   void error(std::string_view message, const DiagnosticDetail& detail = {});
+  /// Reports the message as a warning ("line: N, warning: message."): not counted.
+  void warning(std::string_view message, const DiagnosticDetail& detail = {});
   /// At the end of a run: when diagnostics were left out of the editor form and the
   /// records, one line and one record that say how many.
   void report_omitted();

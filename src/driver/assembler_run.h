@@ -29,7 +29,8 @@ struct RunOptions {
   /// with a fatal diagnostic: a source that came with a web request must not read the
   /// server's files.
   const IncludeResolver* includes = nullptr;
-  FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
+  FileIdentity source_identity;      ///< How an .include of the main source itself is recognised.
+  Syntax syntax = Syntax::standard;  ///< The source language, as -fsyntax= gives it.
 };
 
 /// Where a run's output goes; a null listing, symbol sink or record list is not made.

@@ -43,6 +43,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.diagnostic_form = DiagnosticForm::gnu;
     } else if (argument == "-fdiagnostics=plain") {
       line.diagnostic_form = DiagnosticForm::plain;
+    } else if (argument == "-fsyntax=intel") {
+      line.syntax = Syntax::intel;
+    } else if (argument == "-fsyntax=default") {
+      line.syntax = Syntax::standard;
     } else if (option == 's') {
       // Like -l, recognised by its letter alone.
       line.symbol_file = true;
@@ -96,6 +100,8 @@ void write_help(TextSink& out, std::string_view program) {
       "  -cgi                 Intel HEX to the standard output, no listing; deletes the source\n"
       "  -fdiagnostics=gnu    diagnostics as FILE:LINE:COLUMN: error: MESSAGE and a caret\n"
       "  -fdiagnostics=plain  diagnostics as line: N, message. (the default)\n"
+      "  -fsyntax=intel       read the Intel-style syntax (ORG, DB, EQU, $MOD52, ...)\n"
+      "  -fsyntax=default     read the default syntax (.org, .db, .equ, ...)\n"
       "  --help               show this text and exit\n"
       "  --version            show the name and version and exit\n");
   print_format_names(out);

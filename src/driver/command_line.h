@@ -32,7 +32,8 @@ struct CommandLine {
   bool cgi_mode = false;
   bool listing_enabled = false;  ///< Written in every run except in -cgi mode.
   DiagnosticForm diagnostic_form = DiagnosticForm::plain;  ///< -fdiagnostics=gnu or =plain.
-  bool symbol_file = false;  ///< -s: the symbol file, written except in -cgi mode.
+  bool symbol_file = false;          ///< -s: the symbol file, written except in -cgi mode.
+  Syntax syntax = Syntax::standard;  ///< -fsyntax=intel or =default.
   std::string source_argument;
   CommandLineError error = CommandLineError::none;
   CommandLineRequest request = CommandLineRequest::assemble;

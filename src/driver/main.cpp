@@ -127,8 +127,15 @@ int run_command(int argc, const char* const* argv) {
   FileNames names = derive_file_names(line.source_argument);
   SourceText source;
   if (!read_source(names.input_file_name, source)) {
-    write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
-    return 1;
+    // A source named in another way (prog.a51, main.S) is read as given when the name with
+    // .asm added names no file; the other files keep the names the rule gives them.
+    const bool as_given =
+        names.input_file_name != line.source_argument && read_source(line.source_argument, source);
+    if (!as_given) {
+      write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
+      return 1;
+    }
+    names.input_file_name = line.source_argument;
   }
 
   // Until the object file exists every failure simply ends the run: files made so far stay.
@@ -162,6 +169,7 @@ int run_command(int argc, const char* const* argv) {
   options.diagnostic_form = line.diagnostic_form;
   options.file_name = names.input_file_name;
   options.source_identity = source.identity;
+  options.syntax = line.syntax;
   // A -cgi run assembles a web user's text, which must not read the server's files.
   const FileIncludes file_includes;
   if (!line.cgi_mode) options.includes = &file_includes;

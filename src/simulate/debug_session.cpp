@@ -48,22 +48,31 @@ void DebugSession::set_listing(std::string_view listing) {
   lines_.clear();
   address_lines_.assign(0x10000, 0);
   for (const ListedLine& line : read_listing_map(listing)) {
-    lines_.push_back(line.instruction.empty() ? -1 : std::int32_t{line.address});
-    if (!line.instruction.empty() && address_lines_[line.address] == 0) {
-      address_lines_[line.address] = static_cast<std::uint32_t>(lines_.size());
+    std::vector<std::uint16_t> addresses;
+    if (!line.instruction.empty()) addresses.push_back(line.address);
+    for (const ListedInstruction& expanded : line.expansion) addresses.push_back(expanded.address);
+    lines_.push_back(addresses);
+    for (const std::uint16_t address : addresses) {
+      if (address_lines_[address] == 0) {
+        address_lines_[address] = static_cast<std::uint32_t>(lines_.size());
+      }
     }
   }
 }
 
 std::int32_t DebugSession::line_address(std::size_t line) const {
-  return line >= 1 && line <= lines_.size() ? lines_[line - 1] : -1;
+  if (line < 1 || line > lines_.size() || lines_[line - 1].empty()) return -1;
+  return lines_[line - 1].front();
 }
 
 unsigned DebugSession::line_cycles(std::size_t line) const {
-  const std::int32_t address = line_address(line);
-  if (address < 0) return 0;
-  const InstructionForm* form = decode_opcode(simulator_->code()[address]);
-  return form == nullptr ? 0 : form->cycles;
+  if (line < 1 || line > lines_.size()) return 0;
+  unsigned cycles = 0;
+  for (const std::uint16_t address : lines_[line - 1]) {
+    const InstructionForm* form = decode_opcode(simulator_->code()[address]);
+    cycles += form == nullptr ? 0 : form->cycles;
+  }
+  return cycles;
 }
 
 void DebugSession::set_breakpoint(std::uint16_t address, bool on) {

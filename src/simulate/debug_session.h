@@ -33,11 +33,14 @@ class DebugSession {
 
   /// Source lines in the listing.
   std::size_t line_count() const { return lines_.size(); }
-  /// The address of the instruction on a source line (from 1), or -1 when it holds none.
+  /// The address of the instruction on a source line (from 1), or of the first one that its
+  /// macro call expands to; -1 when it holds none.
   std::int32_t line_address(std::size_t line) const;
-  /// The machine cycles of the instruction on a source line; 0 when it holds none.
+  /// The machine cycles of the instructions on a source line, each counted once (a macro
+  /// call's are those of its expansion); 0 when it holds none.
   unsigned line_cycles(std::size_t line) const;
-  /// The source line of the instruction that starts at `address`; 0 when none does.
+  /// The source line of the instruction that starts at `address` (for an instruction of a
+  /// macro's expansion, the line of the call); 0 when none does.
   std::size_t address_line(std::uint16_t address) const { return address_lines_[address]; }
 
   void set_breakpoint(std::uint16_t address, bool on);
@@ -71,8 +74,8 @@ class DebugSession {
 
  private:
   std::unique_ptr<Simulator> simulator_;
-  /// By line, the address of its instruction or -1.
-  std::vector<std::int32_t> lines_;
+  /// By line, where its instructions start: its own, or those of the macro it calls.
+  std::vector<std::vector<std::uint16_t>> lines_;
   std::vector<std::uint32_t> address_lines_;
   /// Nonzero where PC stops a run: bit 0 a breakpoint, bit 1 the goal.
   std::vector<std::uint8_t> stops_;

@@ -171,10 +171,16 @@ std::vector<ListedLine> read_listing_map(std::string_view text) {
       first_row = false;
       continue;
     }
+    // A line of a macro's expansion is marked with '+' and follows the line of the call.
+    const bool expanded = row[source_column] == '+' && !lines.empty();
     if (line.has_address && line.byte_count > 0 && line.byte_count <= 3) {
-      line.instruction = instruction_text(row.substr(source_column));
+      line.instruction = instruction_text(row.substr(source_column + (expanded ? 1 : 0)));
     }
-    lines.push_back(std::move(line));
+    if (!expanded) {
+      lines.push_back(std::move(line));
+    } else if (!line.instruction.empty()) {
+      lines.back().expansion.push_back({line.address, std::move(line.instruction)});
+    }
     line = ListedLine{};
     first_row = true;
   }
@@ -185,6 +191,9 @@ std::vector<std::string> read_listing_lines(std::string_view text) {
   std::vector<std::string> lines(0x10000);
   for (ListedLine& line : read_listing_map(text)) {
     if (!line.instruction.empty()) lines[line.address] = std::move(line.instruction);
+    for (ListedInstruction& expanded : line.expansion) {
+      lines[expanded.address] = std::move(expanded.text);
+    }
   }
   return lines;
 }

@@ -197,6 +197,35 @@ TEST(DebugSessionTest, ABadObjectLeavesNoProgramAndTheSameObjectTakesANewListing
   EXPECT_EQ(session.address_line(0x0030), 7u);
 }
 
+TEST(DebugSessionTest, AMacroCallIsTheLineOfItsExpansion) {
+  DebugSession session;
+  load(session,
+       "        .org    0\n"          // 1
+       "        .macro  twice reg\n"  // 2
+       "        inc     reg\n"        // 3
+       "        inc     reg\n"        // 4
+       "        .endm\n"              // 5
+       "        mov     r0,#0\n"      // 6  0000
+       "        twice   r0\n"         // 7  0002, 0003
+       "        mul     ab\n"         // 8  0004
+       "done:   sjmp    done\n");     // 9  0005
+  ASSERT_EQ(session.line_count(), 9u);
+  EXPECT_EQ(session.line_address(3), -1) << "the body's own lines assemble nothing";
+  EXPECT_EQ(session.line_address(7), 0x0002);
+  EXPECT_EQ(session.line_cycles(7), 2u);
+  EXPECT_EQ(session.address_line(0x0002), 7u);
+  EXPECT_EQ(session.address_line(0x0003), 7u);
+  EXPECT_EQ(session.address_line(0x0004), 8u);
+  EXPECT_EQ(session.line_address(9), 0x0005);
+  const std::vector<std::string> texts =
+      read_listing_lines(assemble_in_memory("        .org 0\n        .macro two\n        nop\nx:   "
+                                            "   nop\n        .endm\n        two\n",
+                                            AssembleOptions{})
+                             .listing);
+  EXPECT_EQ(texts[0], "nop");
+  EXPECT_EQ(texts[1], "nop") << "the expansion's label and mark left out";
+}
+
 TEST(ProgramFilesTest, TheListingMapFollowsEveryRowShape) {
   const AssembleResult result = assemble_in_memory(std::string(echo_and_blink), AssembleOptions{});
   const std::vector<ListedLine> lines = read_listing_map(result.listing);

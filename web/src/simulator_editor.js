@@ -51,7 +51,11 @@ class CyclesMarker extends GutterMarker {
   eq(other) { return other.cycles === this.cycles; }
   toDOM() { return document.createTextNode(String(this.cycles)); }
 }
-const cyclesMarkers = [1, 2, 3, 4].map((n) => new CyclesMarker(n));
+const cyclesMarkers = new Map();
+function cyclesMarker(n) {
+  if (!cyclesMarkers.has(n)) cyclesMarkers.set(n, new CyclesMarker(n));
+  return cyclesMarkers.get(n);
+}
 
 const currentLineDecoration = Decoration.line({ class: "cm-sim-current" });
 const currentLineField = StateField.define({
@@ -92,11 +96,11 @@ export function simulatorExtensions(onBreakpoints) {
         const cycles = view.state.field(cyclesField);
         if (cycles === null) return null;
         const n = cycles[view.state.doc.lineAt(line.from).number] ?? 0;
-        return n > 0 ? cyclesMarkers[n - 1] : null;
+        return n > 0 ? cyclesMarker(n) : null;
       },
       lineMarkerChange: (update) => update.transactions.some((tr) =>
         tr.effects.some((effect) => effect.is(setCycles))),
-      initialSpacer: () => cyclesMarkers[3],
+      initialSpacer: () => cyclesMarker(88),
     }),
     EditorView.theme({
       ".cm-sim-breakpoints .cm-gutterElement": { cursor: "pointer", padding: "0 2px",

@@ -93,6 +93,17 @@ async function waitForStatus(page, pattern, what) {
   }
 }
 
+const loads = (page) => page.$eval("#simulator-pane", (pane) => Number(pane.dataset.loads ?? 0));
+/// Waits until the pane has loaded a program after the `before`th.
+async function nextLoad(page, before, what) {
+  try {
+    await page.waitForFunction((previous) => Number(document.getElementById("simulator-pane")
+      .dataset.loads ?? 0) > previous, before, { timeout: 15000 });
+  } catch (_) {
+    problems.push(`${what}: no program loaded; the status says "${await simStatus(page)}"`);
+  }
+}
+
 /// Clicks the breakpoint gutter beside a line of the editor.
 async function clickGutter(page, line) {
   await page.evaluate((number) => new Promise((resolve) => {
@@ -130,8 +141,9 @@ try {
     const view = window.tarvikEditor;
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: source } });
   }, program);
+  const greeting = await loads(page);
   await page.click("#assemble");
-  await waitForStatus(page, /^Program loaded/, "loading the program");
+  await nextLoad(page, greeting, "loading the program");
 
   // The cycles of each instruction beside its line: LJMP 2, CLR 1, the directive none.
   const gutterText = await page.evaluate(() => {
@@ -241,11 +253,9 @@ try {
   // The examples as a learner tries them: the greeting runs until the program halts; the
   // timer's interrupt toggles the LED after 100 ticks of about 921 cycles (100 ms).
   const exampleLoaded = async (file) => {
-    const before = await page.$eval("#status", (status) => Number(status.dataset.runs ?? 0));
+    const before = await loads(page);
     await page.selectOption("#examples", file);
-    await page.waitForFunction((runs) => Number(document.getElementById("status").dataset.runs) >
-      runs, before, { timeout: 10000 });
-    await waitForStatus(page, /^Program loaded/, `loading ${file}`);
+    await nextLoad(page, before, `loading ${file}`);
   };
   // With another format in the panes, the pane asks for the hex form itself.
   await page.selectOption("#sim-speed", "full");

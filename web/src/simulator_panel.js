@@ -246,6 +246,8 @@ export function createSimulatorPanel(view, pane, toggle) {
       return;
     }
     program = { hex, listing };
+    // How many programs the pane has loaded: lets a script wait for the next one.
+    pane.dataset.loads = String(Number(pane.dataset.loads ?? 0) + 1);
     serialShown = 0;
     serialOutput.textContent = "";
     applyBreakpoints();

@@ -22,6 +22,13 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   Diagnostics diag(state_, diagnostics_, records_);
   SymbolTable symbols;
   symbols.load_predefined_symbols();
+  // Line 0 marks a definition that no line of the program made.
+  for (const SymbolDefinition& definition : definitions_) {
+    SymbolEntry& entry = symbols.intern_symbol(definition.name);
+    entry.value = definition.value;
+    entry.kind = SymbolKind::equ;
+    entry.line = 0;
+  }
   Lexer lexer(source_, state_, diag, symbols);
   diag.locate_with(&lexer);
   diag.set_form(form_, file_name_);

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assemble/symbol_definitions.h"
 #include "base/diagnostics.h"
 #include "base/run_state.h"
 #include "scan/source_files.h"
@@ -41,6 +42,8 @@ class Assembly {
   void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
+  /// Symbols that the next runs define before their first line, as .equ would.
+  void define_symbols(SymbolDefinitions definitions) { definitions_ = std::move(definitions); }
 
   const RunState& state() const { return state_; }
 
@@ -55,6 +58,7 @@ class Assembly {
   FileIdentity source_identity_;
   const IncludeResolver* resolver_ = nullptr;
   TextSink* symbols_ = nullptr;
+  SymbolDefinitions definitions_;
   RunState state_;
 };
 

@@ -49,6 +49,31 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (option == 's') {
       // Like -l, recognised by its letter alone.
       line.symbol_file = true;
+    } else if (option == 'o' || option == 'D') {
+      // The value is the rest of the argument, or the next argument: "-o x.hex", "-DXTAL=5".
+      std::string_view value = argument.substr(2);
+      if (value.empty()) {
+        if (index + 1 >= argc) {
+          line.error = CommandLineError::bad_flag;
+          return line;
+        }
+        value = argv[++index];
+      }
+      if (option == 'o') {
+        if (line.object_file || value.empty()) {
+          line.error = CommandLineError::bad_flag;
+          return line;
+        }
+        line.object_file = std::string(value);
+      } else if (std::optional<SymbolDefinition> definition = parse_symbol_definition(value)) {
+        line.definitions.push_back(std::move(*definition));
+      } else {
+        line.error = CommandLineError::bad_definition;
+        line.refused = std::string(value);
+        return line;
+      }
+    } else if (option == 'q') {
+      line.quiet = true;
     } else {
       line.error = CommandLineError::bad_flag;
       return line;
@@ -88,6 +113,12 @@ FileNames derive_file_names(std::string_view source_argument) {
   return names;
 }
 
+FileNames file_names_of(const CommandLine& line) {
+  FileNames names = derive_file_names(line.source_argument);
+  if (line.object_file) names.object_file_name = *line.object_file;
+  return names;
+}
+
 void write_help(TextSink& out, std::string_view program) {
   out.write("Usage: ");
   out.write(program);
@@ -99,9 +130,19 @@ void write_help(TextSink& out, std::string_view program) {
       "  -cgi                 Intel HEX to the standard output, no listing; deletes the source\n"
       "  -fdiagnostics=gnu    diagnostics as FILE:LINE:COLUMN: error: MESSAGE and a caret\n"
       "  -fdiagnostics=plain  diagnostics as line: N, message. (the default)\n"
+      "  -s                   also write the symbol file infile.sym\n"
+      "  -o FILE              name the object file FILE (listing and symbol file keep theirs)\n"
+      "  -D NAME[=VALUE]      define NAME as VALUE (1 when omitted) before the first line\n"
+      "  -q                   no banner and no pass lines\n"
       "  --help               show this text and exit\n"
       "  --version            show the name and version and exit\n");
-  print_format_names(out);
+  // The list that the usage shows, with a blank after its colon.
+  TextSink names;
+  print_format_names(names);
+  std::string list = names.text();
+  const std::size_t colon = list.find(':');
+  if (colon != std::string::npos) list.insert(colon + 1, " ");
+  out.write(list);
 }
 
 }  // namespace tarvik

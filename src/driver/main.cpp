@@ -143,9 +143,17 @@ int run_command(int argc, const char* const* argv) {
     case CommandLineError::missing_input:
       report(err, "Missing input file.\n");
       return 1;
+    case CommandLineError::bad_definition:
+      write_with_name(err, "Invalid definition: -D %s\n", line.refused);
+      return 1;
   }
 
-  FileNames names = derive_file_names(line.source_argument);
+  FileNames names = file_names_of(line);
+  // Writing the object over the source would lose the program.
+  if (!line.cgi_mode && names.object_file_name == names.input_file_name) {
+    write_with_name(err, "Object file would replace the source: %s\n", names.object_file_name);
+    return 1;
+  }
   SourceText source;
   if (!read_source(names.input_file_name, source)) {
     write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
@@ -198,8 +206,11 @@ int run_command(int argc, const char* const* argv) {
   const FileIncludes file_includes;
   if (!line.cgi_mode) assembly.set_include_resolver(&file_includes);
   if (symbols) assembly.write_symbols_to(*symbols);
+  assembly.define_symbols(line.definitions);
   const bool cgi_mode = line.cgi_mode;
-  const auto announce_pass = [cgi_mode](int pass) {
+  const bool quiet = line.quiet;
+  const auto announce_pass = [cgi_mode, quiet](int pass) {
+    if (quiet) return;
     if (pass == 1) write_banner();
     if (!cgi_mode) write_stdout(pass == 1 ? "Begin Pass #1\n" : "Begin Pass #2\n");
     // The object text may follow on the same stream in -cgi mode.

@@ -37,6 +37,9 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   if (listing_ != nullptr) listing.emplace(*listing_);
   SourceFiles files(file_name_, source_identity_, resolver_);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
+  Warnings warnings(state_, diag);
+  warnings.set_mode(warnings_);
+  parser.set_warnings(&warnings);
 
   bool completed = false;
   try {

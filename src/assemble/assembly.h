@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "assemble/symbol_definitions.h"
+#include "assemble/warnings.h"
 #include "base/diagnostics.h"
 #include "base/run_state.h"
 #include "scan/source_files.h"
@@ -42,6 +43,8 @@ class Assembly {
   void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
+  /// Whether the next runs look for the lines that assemble but seldom mean what they say.
+  void set_warnings(WarningMode mode) { warnings_ = mode; }
   /// Symbols that the next runs define before their first line, as .equ would.
   void define_symbols(SymbolDefinitions definitions) { definitions_ = std::move(definitions); }
 
@@ -59,6 +62,7 @@ class Assembly {
   const IncludeResolver* resolver_ = nullptr;
   TextSink* symbols_ = nullptr;
   SymbolDefinitions definitions_;
+  WarningMode warnings_ = WarningMode::off;
   RunState state_;
 };
 

@@ -1,13 +1,14 @@
 #include "assemble/parser.h"
 
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "assemble/code_emitter.h"
+#include "assemble/expr_arithmetic.h"
 #include "assemble/stack_check.h"
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
+#include "base/source_chars.h"
 #include "listing/listing_writer.h"
 #include "scan/lexer.h"
 #include "scan/symbol_table.h"
@@ -157,12 +158,14 @@ int Parser::parse_source() {
 ///         |  statement
 void Parser::parse_line() {
   const StackCheck check(depth_);
+  expr_depth_ = 0;
   SymbolEntry* label = nullptr;
   if (peek() == TK_IDENT) {
     label = parse_label_name();
     expect(':');
   }
   label_on_line_ = label != nullptr;
+  const bool has_statement = label != nullptr || peek() != '\n';
   const std::int32_t count = parse_statement();
 
   // The label takes the counter as the statement left it: after a .org on the same line,
@@ -170,6 +173,7 @@ void Parser::parse_line() {
   if (label != nullptr && state_.current_pass == Pass::define) {
     define_symbol(*label, emitter_.location_counter, SymbolKind::label);
   }
+  if (warning_checks()) warnings_->line_done(has_statement, emitter_.line_bytes().size());
   emitter_.advance_location(count);
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
@@ -242,6 +246,7 @@ std::int32_t Parser::parse_directive() {
       shift();
       const std::int32_t origin = parse_address_expr();
       reduce(3);
+      if (warnings_ != nullptr) warnings_->origin_set();
       emitter_.location_counter = origin;
       emitter_.clear_line_bytes();
       emitter_.set_object_address(origin);
@@ -301,6 +306,7 @@ std::int32_t Parser::parse_directive() {
       // Ends nothing: the lines after it are assembled like all others.
       shift();
       reduce(2);
+      if (warnings_ != nullptr) warnings_->end_seen();
       return 0;
     case TK_IDENT:
       // The words of .include, .if, .else and .endif are names, not keywords, so that a
@@ -449,7 +455,47 @@ std::int32_t Parser::parse_word_operand() {
 ///         |  '(' expr ')' | '*' | TK_IDENT | TK_NUMBER
 /// All binary operators are left-associative.
 Parser::ExprValue Parser::parse_expr() {
-  return parse_expr_above(additive_level);
+  if (!warning_checks()) return parse_expr_above(additive_level);
+  return parse_recorded_expr();
+}
+
+Parser::ExprValue Parser::parse_recorded_expr() {
+  const std::size_t first = expr_pieces_.size();
+  ++expr_depth_;
+  const ExprValue value = parse_expr_above(additive_level);
+  --expr_depth_;
+  if (expr_pieces_.size() > first) {
+    const std::span<const ExprPiece> pieces(expr_pieces_.data() + first,
+                                            expr_pieces_.size() - first);
+    warnings_->expression(lexer_.source_text(), pieces, value.number);
+    // What encloses the expression sees it as one operand.
+    ExprPiece whole = pieces.front();
+    if (pieces.size() > 1) {
+      whole = ExprPiece{};
+      whole.begin = pieces.front().begin;
+      whole.end = pieces.back().end;
+    }
+    whole.value = value.number;
+    expr_pieces_.resize(first);
+    record_piece(whole);
+    last_expr_ = whole;
+  }
+  if (expr_depth_ == 0) expr_pieces_.clear();
+  return value;
+}
+
+void Parser::check_direct_source() {
+  if (warning_checks()) warnings_->direct_source(lexer_.source_text(), last_expr_);
+}
+
+ExprPiece Parser::operand_piece(std::int32_t value) {
+  const std::string_view source = lexer_.source_text();
+  ExprPiece piece;
+  piece.value = value;
+  piece.begin = lexer_.token_offset();
+  piece.end = piece.begin;
+  while (piece.end < source.size() && is_name_char(source[piece.end])) ++piece.end;
+  return piece;
 }
 
 ///  expr ::= operand, then binary operators of `min_level` and tighter, each reduced with
@@ -464,6 +510,13 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
     const std::size_t op_offset = lexer_.token_offset();
     shift();
     if (level == shift_level) expect(op);
+    if (expr_depth_ > 0) {
+      ExprPiece piece;
+      piece.kind = ExprPiece::Kind::binary;
+      piece.op = op;
+      piece.begin = op_offset;
+      record_piece(piece);
+    }
     // Left-associative: the right operand takes only operators that bind more tightly.
     const ExprValue right = parse_expr_above(level + 1);
     check_expr_lookahead();
@@ -478,17 +531,33 @@ Parser::ExprValue Parser::parse_expr_operand() {
   switch (peek()) {
     case TK_NUMBER: {
       const std::int32_t number = peek_value().number;
+      if (expr_depth_ > 0) {
+        ExprPiece piece = operand_piece(number);
+        piece.number = true;
+        warnings_->number(lexer_.source_text(), piece.begin, piece.end, number);
+        record_piece(piece);
+      }
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(number));
     }
     case '*':
+      if (expr_depth_ > 0) {
+        ExprPiece piece = operand_piece(emitter_.location_counter);
+        piece.end = piece.begin + 1;
+        record_piece(piece);
+      }
       // In operand position the star is the address of the statement's first byte.
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(emitter_.location_counter));
     case TK_IDENT: {
       const SymbolEntry* entry = peek_value().symbol;
+      if (expr_depth_ > 0) {
+        ExprPiece piece = operand_piece(entry->value);
+        piece.name = entry;
+        record_piece(piece);
+      }
       shift();
       reduce(1);
       ExprValue result;
@@ -510,13 +579,28 @@ Parser::ExprValue Parser::parse_expr_operand() {
       return result;
     }
     case '(': {
+      const std::size_t open = lexer_.token_offset();
       shift();
       const ExprValue inner = parse_expr();
+      if (expr_depth_ > 0 && !expr_pieces_.empty()) {
+        // The group is one operand, written with its parentheses.
+        ExprPiece& group = expr_pieces_.back();
+        group.begin = open;
+        group.end = operand_offset() + 1;
+        group.name = nullptr;
+        group.number = false;
+      }
       expect(')');
       reduce(3);
       return inner;
     }
     case '-': {
+      if (expr_depth_ > 0) {
+        ExprPiece piece;
+        piece.kind = ExprPiece::Kind::negate;
+        piece.begin = lexer_.token_offset();
+        record_piece(piece);
+      }
       shift();
       // The operand swallows the shifts and the bitwise operators, not * or +.
       ExprValue result = parse_expr_above(unary_minus_level + 1);
@@ -537,55 +621,16 @@ void Parser::check_expr_lookahead() {
 
 Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
                                        std::size_t op_offset) {
-  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
-  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
-  const std::uint32_t count = b & 31u;
-  std::uint32_t value = 0;
-  switch (op) {
-    case '+':
-      value = a + b;
-      break;
-    case '-':
-      value = a - b;
-      break;
-    case '*':
-      value = a * b;
-      break;
-    case '/':
-    case '%':
-      if (right.number == 0) {
-        // A divisor that is not yet known has a meaningless value; its result is never used.
-        if (right.defined) {
-          DiagnosticDetail detail;
-          detail.offset = op_offset;
-          detail.message = "division by zero";
-          detail.hint = "the result is taken as 0";
-          diag_.error("Division by zero", detail);
-        }
-      } else if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
-        // The quotient wraps to the dividend itself; the remainder is 0.
-        value = op == '/' ? a : 0u;
-      } else {
-        value = static_cast<std::uint32_t>(op == '/' ? left.number / right.number
-                                                     : left.number % right.number);
-      }
-      break;
-    case '|':
-      value = a | b;
-      break;
-    case '&':
-      value = a & b;
-      break;
-    case '>':
-      // Arithmetic shift: copies of the sign bit come in from the left.
-      value = left.number < 0 ? ~(~a >> count) : a >> count;
-      break;
-    case '<':
-      value = a << count;
-      break;
-    default:
-      break;
+  // A divisor that is not yet known has a meaningless value; its result is never used.
+  if ((op == '/' || op == '%') && right.number == 0 && right.defined) {
+    DiagnosticDetail detail;
+    detail.offset = op_offset;
+    detail.message = "division by zero";
+    detail.hint = "the result is taken as 0";
+    diag_.error("Division by zero", detail);
   }
+  const std::uint32_t value = binary_value(op, static_cast<std::uint32_t>(left.number),
+                                           static_cast<std::uint32_t>(right.number));
   ExprValue result = known(value);
   result.defined = left.defined && right.defined;
   return result;

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "assemble/conditionals.h"
 #include "assemble/explanations.h"
 #include "assemble/instruction_forms.h"
+#include "assemble/warnings.h"
 #include "base/run_state.h"
 #include "scan/token.h"
 
@@ -57,6 +59,9 @@ class Parser {
   /// One pass over the whole source. Returns 0 at the accepted end of input; every error is
   /// a FatalError thrown through Diagnostics.
   int parse_source();
+
+  /// Looks for the lines that `warnings` reports, from the next pass on.
+  void set_warnings(Warnings* warnings) { warnings_ = warnings; }
 
  private:
   // ---- token and stack primitives (parser.cpp) ----
@@ -130,6 +135,20 @@ class Parser {
   ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
   [[noreturn]] void undefined_in_pass_one();
+
+  // ---- what the warnings look at (parser.cpp) ----
+  bool warning_checks() const { return warnings_ != nullptr && warnings_->active(); }
+  /// Notes a piece of the expression being parsed, while the warnings look at expressions.
+  void record_piece(const ExprPiece& piece) {
+    if (expr_depth_ > 0) expr_pieces_.push_back(piece);
+  }
+  /// The operand piece of the name or number that the lookahead is.
+  ExprPiece operand_piece(std::int32_t value);
+  /// parse_expr while the warnings look: the pieces of the expression are kept, checked, and
+  /// folded into one operand piece, which last_expr_ keeps.
+  ExprValue parse_recorded_expr();
+  /// The expression just parsed as a direct source operand, where '#' would make it a number.
+  void check_direct_source();
 
   // ---- included files and conditional assembly (source_directives.cpp) ----
   /// The directives whose words are no keywords, at the word after the period: .include,
@@ -206,6 +225,13 @@ class Parser {
   std::size_t address_expr_at_ = 0;
   /// Where the jump target being parsed begins.
   std::size_t target_at_ = 0;
+
+  Warnings* warnings_ = nullptr;
+  /// The pieces of the expressions being parsed, outermost first, and how deep in them the
+  /// parser is.
+  std::vector<ExprPiece> expr_pieces_;
+  int expr_depth_ = 0;
+  ExprPiece last_expr_;
 
   static constexpr int no_lookahead = -2;
   int depth_ = 0;  ///< Entries on the stack account, the start state included.

@@ -35,7 +35,7 @@ SourceLineView view_source_line(std::string_view source, std::size_t line_start,
 }
 
 void Diagnostics::report(Severity severity, std::string_view message,
-                         const DiagnosticDetail& detail) {
+                         const DiagnosticDetail& detail, std::string_view plain_lead) {
   // The editor form and the records say more where the caller knows more.
   const bool wants_place = form_ == DiagnosticForm::gnu || records_ != nullptr;
   SourceLineView place;
@@ -95,6 +95,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
     err_.write("line: ");
     err_.put_decimal(state_.line_number);
     err_.write(", ");
+    err_.write(plain_lead);
     err_.write(message);
     err_.write(".\n");
   }
@@ -119,6 +120,15 @@ void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail
 void Diagnostics::error(std::string_view message, const DiagnosticDetail& detail) {
   ++state_.error_count;
   report(Severity::error, message, detail);
+}
+
+void Diagnostics::warning(std::string_view message, const DiagnosticDetail& detail, bool as_error) {
+  if (as_error) {
+    ++state_.error_count;
+    report(Severity::error, message, detail, "error: ");
+  } else {
+    report(Severity::warning, message, detail, "warning: ");
+  }
 }
 
 }  // namespace tarvik

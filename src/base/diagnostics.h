@@ -86,9 +86,13 @@ class Diagnostics {
   }
   /// Reports the message, counts it in error_count and returns.
   void error(std::string_view message, const DiagnosticDetail& detail = {});
+  /// Reports a warning, "line: N, warning: message.", and returns; `as_error` reports it as
+  /// a counted error instead, "line: N, error: message." (the editor form says "error").
+  void warning(std::string_view message, const DiagnosticDetail& detail, bool as_error);
 
  private:
-  void report(Severity severity, std::string_view message, const DiagnosticDetail& detail);
+  void report(Severity severity, std::string_view message, const DiagnosticDetail& detail,
+              std::string_view plain_lead = {});
 
   RunState& state_;
   TextSink& err_;

@@ -74,6 +74,13 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       }
     } else if (option == 'q') {
       line.quiet = true;
+    } else if (argument == "-Werror") {
+      line.warnings = WarningMode::errors;
+    } else if (option == 'W') {
+      // Like -l and -s, recognised by its letter alone.
+      line.warnings = WarningMode::on;
+    } else if (option == 'w') {
+      line.warnings = WarningMode::off;
     } else {
       line.error = CommandLineError::bad_flag;
       return line;
@@ -134,6 +141,9 @@ void write_help(TextSink& out, std::string_view program) {
       "  -o FILE              name the object file FILE (listing and symbol file keep theirs)\n"
       "  -D NAME[=VALUE]      define NAME as VALUE (1 when omitted) before the first line\n"
       "  -q                   no banner and no pass lines\n"
+      "  -W                   warn of lines that assemble but seldom mean what they say\n"
+      "  -Werror              report those warnings as errors\n"
+      "  -w                   no warnings, also in the editor form\n"
       "  --help               show this text and exit\n"
       "  --version            show the name and version and exit\n");
   // The list that the usage shows, with a blank after its colon.

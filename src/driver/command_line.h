@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "assemble/symbol_definitions.h"
+#include "assemble/warnings.h"
 #include "base/diagnostics.h"
 
 namespace tarvik {
@@ -18,13 +19,6 @@ enum class CommandLineError {
   bad_flag,        ///< "Duplicate or unknown flag."
   missing_input,   ///< Only options: "Missing input file."
   bad_definition,  ///< A -D whose text is no NAME or NAME=NUMBER.
-};
-
-/// What -W and -Werror ask of the warnings.
-enum class WarningMode : unsigned char {
-  off,
-  on,      ///< -W: reported, never changing the object or the exit status.
-  errors,  ///< -Werror: reported as counted errors.
 };
 
 /// What the invocation asks for besides assembling; either ends the run with exit status 0.
@@ -45,7 +39,7 @@ struct CommandLine {
   std::optional<std::string> object_file;  ///< -o FILE: the object's name.
   SymbolDefinitions definitions;           ///< Each -D, in order.
   bool quiet = false;                      ///< -q: no banner, no pass lines.
-  /// -W, -Werror; without either the editor form turns the warnings on.
+  /// -W, -Werror, -w (the last counts); without any the editor form turns the warnings on.
   std::optional<WarningMode> warnings;
   std::string refused;  ///< The argument that a bad_definition names.
   std::string source_argument;
@@ -54,7 +48,7 @@ struct CommandLine {
 };
 
 /// Reads the options in the order -l, -F, -A, -cgi, then the whole words --help, --version
-/// and -fdiagnostics=FORM, then -s, -o, -D, -q, the whole word -Werror and -W; the first
+/// and -fdiagnostics=FORM, then -s, -o, -D, -q, the whole word -Werror, -W and -w; the first
 /// argument that does not begin with '-' is the source, and anything after it is ignored.
 /// --help and --version end the reading where they stand. -o and -D take the rest of their
 /// argument, or the next argument when nothing follows the letter.

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assemble/symbol_definitions.h"
+#include "assemble/warnings.h"
 #include "base/diagnostics.h"
 #include "scan/source_files.h"
 
@@ -51,6 +53,9 @@ struct AssembleOptions {
   const IncludeResolver* includes = nullptr;
   FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
   bool with_symbols = false;     ///< Writes AssembleResult::symbols.
+  /// Without a mode the editor form looks for the warnings and the plain form does not.
+  std::optional<WarningMode> warnings;
+  SymbolDefinitions definitions;  ///< Defined before the first line, as -D does.
 };
 
 /// Assembles `source` from memory into memory, as the command line would. The records carry

@@ -17,6 +17,8 @@ AssembleResult assemble_as(const std::string& source, DiagnosticForm form,
   options.format_name = "byte";
   options.diagnostic_form = form;
   options.file_name = file_name;
+  // The warnings that the editor form reports besides have tests of their own.
+  options.warnings = WarningMode::off;
   return assemble_in_memory(source, options);
 }
 

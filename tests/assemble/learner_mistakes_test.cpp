@@ -188,6 +188,8 @@ AssembleResult assemble_as(const std::string& source, DiagnosticForm form) {
   AssembleOptions options;
   options.diagnostic_form = form;
   options.file_name = "prog.asm";
+  // The warnings that the editor form reports besides have tests of their own.
+  options.warnings = WarningMode::off;
   return assemble_in_memory(source, options);
 }
 

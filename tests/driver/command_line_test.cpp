@@ -702,4 +702,40 @@ TEST_F(CommandLineTest, QuietRunsWriteNoBannerAndNoPassLines) {
   EXPECT_EQ(failed.err, "line: 1, Undefined symbol nowhere.\n");
 }
 
+TEST_F(CommandLineTest, WarningOptionsChooseWhatTheLinesThatMisleadGive) {
+  const std::string source = "\t.org 0\n\tclr p1\n";
+  const std::string plain =
+      "line: 2, warning: 'P1' is a byte register, so this bit is 90h, which is P1.0.\n";
+  const std::string gnu =
+      "x.asm:2:6: warning: 'P1' is a byte register, so this bit is 90h, which is P1.0: a bit of "
+      "P1 is selected with .0 to .7, as in 'P1.0'\n\tclr p1\n\t    ^\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"x"}, "", 0},
+      {{"-W", "x"}, plain, 0},
+      {{"-Wall", "x"}, plain, 0},  // by its letter, like -l and -s
+      {{"-Werror", "x"},
+       "line: 2, error: 'P1' is a byte register, so this bit is 90h, which is P1.0.\n",
+       1},
+      {{"-W", "-w", "x"}, "", 0},  // the last counts
+      {{"-fdiagnostics=gnu", "x"}, gnu, 0},
+      {{"-w", "-fdiagnostics=gnu", "x"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    write("x.asm", source);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "-q");
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    // The object is the same whatever the warnings make of the run.
+    EXPECT_EQ(read_file(work_ / "x.obj"), ":02000000C290AC\n:00000001FF\n");
+  }
+}
+
 }  // namespace

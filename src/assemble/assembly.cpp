@@ -41,23 +41,39 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   warnings.set_mode(warnings_);
   parser.set_warnings(&warnings);
 
+  diag.keep_going(keep_going_ ? error_limit : 0);
+  parser.set_recovery(keep_going_);
+
   bool completed = false;
   try {
     if (announce_pass) announce_pass(1);
     parser.parse_source();
-    if (state_.error_count == 0) {
+    const bool first_pass_failed = state_.error_count != 0;
+    if (!first_pass_failed || keep_going_) {
       lexer.rewind();
       files.rewind();
+      if (first_pass_failed) {
+        // Read once more for the errors that only the second pass finds (undefined names,
+        // values out of range), with nothing listed or written; the first pass's record of
+        // tokens and files lacks what it skipped.
+        lexer.scan_afresh();
+        files.find_afresh();
+        emitter.stop_output();
+        state_.listing_enabled = false;
+        // The warnings are for programs that assemble.
+        warnings.set_mode(WarningMode::off);
+      }
       state_.current_pass = Pass::emit;
       state_.line_number = 1;
       emitter.location_counter = 0x2000;
       emitter.set_object_address(0x2000);
-      if (announce_pass) announce_pass(2);
+      if (announce_pass && !first_pass_failed) announce_pass(2);
       parser.parse_source();
-      completed = true;
+      completed = !first_pass_failed && parser.recovered_errors() == 0;
     }
   } catch (const FatalError&) {
   }
+  diag.write_hidden_count();
   // The name of the file being read lives with the files of this run.
   state_.source_file = 0;
   state_.source_name = {};

@@ -43,6 +43,12 @@ class Assembly {
   void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
+  /// Whether the next runs go on after a fatal error in a line, to report every error: up
+  /// to `error_limit` of them, then how many more there were. Such a run fails as the first
+  /// error would have made it fail, with the listing and the object as that error left them.
+  void set_keep_going(bool keep_going) { keep_going_ = keep_going; }
+  static constexpr int error_limit = 50;
+
   /// Whether the next runs look for the lines that assemble but seldom mean what they say.
   void set_warnings(WarningMode mode) { warnings_ = mode; }
   /// Symbols that the next runs define before their first line, as .equ would.
@@ -63,6 +69,7 @@ class Assembly {
   TextSink* symbols_ = nullptr;
   SymbolDefinitions definitions_;
   WarningMode warnings_ = WarningMode::off;
+  bool keep_going_ = false;
   RunState state_;
 };
 

@@ -37,7 +37,7 @@ void CodeEmitter::put_code_byte(std::int32_t value) {
   if (line_bytes_count_ < line_bytes_capacity) {
     line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
   }
-  writer_.put_byte(value);
+  if (!output_stopped_) writer_.put_byte(value);
 }
 
 void CodeEmitter::put_code_word(std::int32_t value) {
@@ -51,7 +51,7 @@ void CodeEmitter::put_code_string(std::string_view text) {
 }
 
 void CodeEmitter::set_object_address(std::int32_t address) {
-  if (state_.current_pass != Pass::emit) return;
+  if (state_.current_pass != Pass::emit || output_stopped_) return;
   writer_.set_address(address);
 }
 

@@ -43,6 +43,9 @@ class CodeEmitter {
     return {line_bytes_.data(), line_bytes_count_};
   }
   void clear_line_bytes() { line_bytes_count_ = 0; }
+  /// From now on the object writer receives nothing: the run has failed, and what it wrote
+  /// stays as an aborted run would leave it.
+  void stop_output() { output_stopped_ = true; }
 
  private:
   RunState& state_;
@@ -51,6 +54,7 @@ class CodeEmitter {
   std::bitset<65536> used_map_;
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
+  bool output_stopped_ = false;
 };
 
 }  // namespace tarvik

@@ -11,6 +11,7 @@
 #include "base/source_chars.h"
 #include "listing/listing_writer.h"
 #include "scan/lexer.h"
+#include "scan/source_files.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
@@ -135,7 +136,7 @@ int Parser::parse_source() {
   // There is no rule for an empty program: the end of the input is accepted only after a
   // line, and only where a new line could begin.
   conditionals_.rewind();
-  parse_line();
+  parse_line_or_recover();
   reduce(1);  // line_list -> line
   for (;;) {
     if (!conditionals_.assembling()) skip_lines();
@@ -146,7 +147,7 @@ int Parser::parse_source() {
       leave_included_file();
       continue;
     }
-    parse_line();
+    parse_line_or_recover();
     reduce(2);  // line_list -> line_list line
   }
   conditionals_.check_closed(0, state_, diag_);
@@ -154,15 +155,60 @@ int Parser::parse_source() {
   return 0;
 }
 
+void Parser::parse_line_or_recover() {
+  if (!recover_) {
+    parse_line();
+    return;
+  }
+  const int depth = depth_;
+  try {
+    parse_line();
+  } catch (const FatalError&) {
+    ++recovered_errors_;
+    // The run fails: the first pass stops before the second, and the second writes no object.
+    if (!diag_.last_repeated()) ++state_.error_count;
+    state_.listing_enabled = false;
+    emitter_.stop_output();
+    // A label takes the counter, as it would have; a name that a directive defines takes 0,
+    // which fits every operand.
+    if (line_defines_ != nullptr && !line_defines_->defined() &&
+        state_.current_pass == Pass::define) {
+      const bool label = line_defines_ == line_label_;
+      define_symbol(*line_defines_, label ? emitter_.location_counter : 0,
+                    label ? SymbolKind::label : SymbolKind::equ);
+    }
+    // The lines up to its .endif are read as if the .if held, so that its .else and .endif
+    // find their block.
+    if (if_pending_) {
+      conditionals_.open_if(1, state_, files_.depth(), lexer_.line_offset(), diag_);
+    }
+    lexer_.skip_rest_of_line();
+    forget_lookahead();
+    emitter_.clear_line_bytes();
+    pending_include_ = nullptr;
+    expr_depth_ = 0;
+    expr_pieces_.clear();
+    // The line counts as one, as a line parsed to its end does.
+    depth_ = depth + 1;
+  }
+}
+
 ///  line ::= label_name ':' statement
 ///         |  statement
 void Parser::parse_line() {
   const StackCheck check(depth_);
   expr_depth_ = 0;
+  line_defines_ = nullptr;
+  line_label_ = nullptr;
+  if_pending_ = false;
   SymbolEntry* label = nullptr;
   if (peek() == TK_IDENT) {
     label = parse_label_name();
     expect(':');
+    // Only with its colon is the name a label: a mnemonic misspelt at the start of a line is
+    // none.
+    line_defines_ = label;
+    line_label_ = label;
   }
   label_on_line_ = label != nullptr;
   const bool has_statement = label != nullptr || peek() != '\n';
@@ -281,6 +327,7 @@ std::int32_t Parser::parse_directive() {
     case TK_EQU: {
       shift();
       SymbolEntry* name = parse_label_name();
+      line_defines_ = name;
       expect(',');
       first_undefined_ = nullptr;
       const ExprValue value = parse_expr();
@@ -295,6 +342,7 @@ std::int32_t Parser::parse_directive() {
       if (peek() != TK_IDENT) syntax_error();
       // A plain identifier, not a label_name: .flag replaces any value without a check.
       SymbolEntry* name = peek_value().symbol;
+      line_defines_ = name;
       shift();
       expect(',');
       const std::int32_t bit_address = parse_flag_target();

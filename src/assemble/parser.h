@@ -60,6 +60,13 @@ class Parser {
   /// a FatalError thrown through Diagnostics.
   int parse_source();
 
+  /// Goes on after a fatal error in a line: the line is passed over, its label (or the name
+  /// that it defines) takes the location counter so that no use of it is reported as well,
+  /// and the listing and the object receive nothing more.
+  void set_recovery(bool recover) { recover_ = recover; }
+  /// The fatal errors that the passes went on after.
+  int recovered_errors() const { return recovered_errors_; }
+
   /// Looks for the lines that `warnings` reports, from the next pass on.
   void set_warnings(Warnings* warnings) { warnings_ = warnings; }
 
@@ -113,6 +120,8 @@ class Parser {
   // ---- lines, directives and expression levels (parser.cpp) ----
   /// line: an optional label and its colon, then the statement; runs the line's actions.
   void parse_line();
+  /// parse_line, and with recovery the passing over of a line that a fatal error ended.
+  void parse_line_or_recover();
   /// label_name -> TK_IDENT, with the first pass's redefinition check.
   SymbolEntry* parse_label_name();
   /// statement up to and including its newline, listed in the second pass; its byte count.
@@ -225,6 +234,14 @@ class Parser {
   std::size_t address_expr_at_ = 0;
   /// Where the jump target being parsed begins.
   std::size_t target_at_ = 0;
+
+  bool recover_ = false;
+  int recovered_errors_ = 0;
+  /// The label or the .equ or .flag name that the current line defines, once it is read.
+  SymbolEntry* line_defines_ = nullptr;
+  SymbolEntry* line_label_ = nullptr;
+  /// The current line is an .if whose block is not open yet.
+  bool if_pending_ = false;
 
   Warnings* warnings_ = nullptr;
   /// The pieces of the expressions being parsed, outermost first, and how deep in them the

@@ -34,8 +34,55 @@ SourceLineView view_source_line(std::string_view source, std::size_t line_start,
   return view;
 }
 
-void Diagnostics::report(Severity severity, std::string_view message,
+Diagnostics::Showing Diagnostics::showing(Severity severity) {
+  if (error_limit_ == 0) return Showing::shown;
+  const std::uint64_t line =
+      (std::uint64_t{state_.source_file} << 32) | static_cast<std::uint32_t>(state_.line_number);
+  if (state_.current_pass == Pass::define) {
+    first_pass_lines_.insert(line);
+  } else if (first_pass_lines_.contains(line)) {
+    // Said already, when the first pass read the line.
+    return Showing::repeated;
+  }
+  if (severity == Severity::warning) return Showing::shown;
+  if (errors_shown_ >= error_limit_) {
+    ++errors_hidden_;
+    return Showing::hidden;
+  }
+  ++errors_shown_;
+  return Showing::shown;
+}
+
+void Diagnostics::write_hidden_count() {
+  if (errors_hidden_ == 0) return;
+  const std::string count = std::to_string(errors_hidden_);
+  const std::string message =
+      count + (errors_hidden_ == 1 ? " more error" : " more errors") + " not shown";
+  if (form_ == DiagnosticForm::gnu) {
+    err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
+    err_.write(": note: ");
+    err_.write(message);
+    err_.put('\n');
+  } else {
+    err_.write(message);
+    err_.write(".\n");
+  }
+  err_.flush();
+  if (records_ != nullptr) {
+    records_->push_back(DiagnosticRecord{.file = file_name_,
+                                         .line = 0,
+                                         .column = 0,
+                                         .severity = Severity::error,
+                                         .message = message,
+                                         .hint = {}});
+  }
+}
+
+bool Diagnostics::report(Severity severity, std::string_view message,
                          const DiagnosticDetail& detail, std::string_view plain_lead) {
+  const Showing show = showing(severity);
+  last_repeated_ = show == Showing::repeated;
+  if (show != Showing::shown) return !last_repeated_;
   // The editor form and the records say more where the caller knows more.
   const bool wants_place = form_ == DiagnosticForm::gnu || records_ != nullptr;
   SourceLineView place;
@@ -110,6 +157,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
     record.hint = detail.hint;
     records_->push_back(std::move(record));
   }
+  return true;
 }
 
 void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail) {
@@ -118,14 +166,12 @@ void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail
 }
 
 void Diagnostics::error(std::string_view message, const DiagnosticDetail& detail) {
-  ++state_.error_count;
-  report(Severity::error, message, detail);
+  if (report(Severity::error, message, detail)) ++state_.error_count;
 }
 
 void Diagnostics::warning(std::string_view message, const DiagnosticDetail& detail, bool as_error) {
   if (as_error) {
-    ++state_.error_count;
-    report(Severity::error, message, detail, "error: ");
+    if (report(Severity::error, message, detail, "error: ")) ++state_.error_count;
   } else {
     report(Severity::warning, message, detail, "warning: ");
   }

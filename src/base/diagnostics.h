@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/run_state.h"
@@ -78,6 +80,16 @@ class Diagnostics {
     file_name_ = file_name;
   }
 
+  /// For a run that goes on after its fatal errors: at most `limit` errors are shown, the
+  /// others only counted for write_hidden_count(); and a line that had a diagnostic in the
+  /// first pass gets none in the second, which reads it again.
+  void keep_going(int limit) { error_limit_ = limit; }
+  /// "N more errors not shown", when the limit hid some.
+  void write_hidden_count();
+  /// Whether the diagnostic reported last repeated one of the first pass; such a fatal error
+  /// was counted when the first pass found it.
+  bool last_repeated() const { return last_repeated_; }
+
   /// Reports the message and ends the run: throws FatalError.
   [[noreturn]] void fatal(std::string_view message, const DiagnosticDetail& detail = {});
   /// The parser's own fatal errors ("syntax error", "yacc stack overflow").
@@ -91,12 +103,24 @@ class Diagnostics {
   void warning(std::string_view message, const DiagnosticDetail& detail, bool as_error);
 
  private:
-  void report(Severity severity, std::string_view message, const DiagnosticDetail& detail,
+  /// Returns false for a repetition of the first pass's, which is not written.
+  bool report(Severity severity, std::string_view message, const DiagnosticDetail& detail,
               std::string_view plain_lead = {});
+
+  enum class Showing : unsigned char { shown, hidden, repeated };
+  /// Whether a diagnostic of `severity` on the current line is written, hidden beyond the
+  /// limit, or a repetition of the first pass's.
+  Showing showing(Severity severity);
 
   RunState& state_;
   TextSink& err_;
   std::vector<DiagnosticRecord>* records_;
+  int error_limit_ = 0;  ///< 0: every diagnostic is shown.
+  int errors_shown_ = 0;
+  int errors_hidden_ = 0;
+  bool last_repeated_ = false;
+  /// The lines (file number and line) that had a diagnostic in the first pass.
+  std::unordered_set<std::uint64_t> first_pass_lines_;
   const SourcePosition* position_ = nullptr;
   DiagnosticForm form_ = DiagnosticForm::plain;
   std::string file_name_;

@@ -83,6 +83,8 @@ AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions
   assembly.set_source_identity(options.source_identity);
   assembly.set_include_resolver(options.includes);
   if (options.with_symbols) assembly.write_symbols_to(symbols);
+  assembly.set_keep_going(
+      options.keep_going.value_or(options.diagnostic_form == DiagnosticForm::gnu));
   assembly.set_warnings(options.warnings.value_or(
       options.diagnostic_form == DiagnosticForm::gnu ? WarningMode::on : WarningMode::off));
   assembly.define_symbols(options.definitions);

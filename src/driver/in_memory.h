@@ -53,6 +53,9 @@ struct AssembleOptions {
   const IncludeResolver* includes = nullptr;
   FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
   bool with_symbols = false;     ///< Writes AssembleResult::symbols.
+  /// Whether the run goes on after a fatal error to report every error; without a choice the
+  /// editor form does and the plain form does not.
+  std::optional<bool> keep_going;
   /// Without a mode the editor form looks for the warnings and the plain form does not.
   std::optional<WarningMode> warnings;
   SymbolDefinitions definitions;  ///< Defined before the first line, as -D does.

@@ -207,7 +207,9 @@ int run_command(int argc, const char* const* argv) {
   if (!line.cgi_mode) assembly.set_include_resolver(&file_includes);
   if (symbols) assembly.write_symbols_to(*symbols);
   assembly.define_symbols(line.definitions);
-  // The editor form looks for the warnings unless the command line says otherwise.
+  // The editor form reports every error of the run, and the warnings unless the command
+  // line says otherwise.
+  assembly.set_keep_going(line.diagnostic_form == DiagnosticForm::gnu);
   assembly.set_warnings(line.warnings.value_or(
       line.diagnostic_form == DiagnosticForm::gnu ? WarningMode::on : WarningMode::off));
   const bool cgi_mode = line.cgi_mode;

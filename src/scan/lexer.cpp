@@ -264,6 +264,28 @@ std::string_view Lexer::skip_line() {
   return token_value_.text;
 }
 
+void Lexer::skip_rest_of_line() {
+  if (line_ended()) return;
+  if (state_.current_pass == Pass::emit && tokens_replayed_ < tokens_met_.size()) {
+    for (;;) {
+      const int kind = replay_token();
+      if (kind == '\n' || kind < 0) return;
+    }
+  }
+  // The token that failed began on this line; a character or string constant may have read
+  // past its line feed already.
+  const std::size_t line_feed_at = source_.find('\n', std::min(token_start_, position_));
+  if (line_feed_at == std::string_view::npos) {
+    position_ = source_.size();
+    line_start_ = position_;
+    token_start_ = position_;
+    line_finished_ = false;
+    return;
+  }
+  position_ = line_feed_at + 1;
+  finish_line();
+}
+
 int Lexer::next_token() {
   advance_pending_line();
   // The second pass reads the tokens of the first in the same order: it takes them from the

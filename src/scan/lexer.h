@@ -74,6 +74,14 @@ class Lexer final : public SourcePosition {
   /// capture (the first 100 characters) for the listing, valid until the next read.
   std::string_view skip_line();
 
+  /// After a fatal error on the current line, for a run that goes on: passes over the rest of
+  /// the line, its line feed included (nothing when the line has ended), as if its newline
+  /// token had been read. The second pass takes the line's remaining tokens from the record.
+  void skip_rest_of_line();
+  /// Makes the second pass scan the text again instead of taking the tokens from the record,
+  /// which a first pass that skipped parts of lines left incomplete.
+  void scan_afresh() { tokens_replayed_ = tokens_met_.size(); }
+
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.
   int read_char();
   /// Pushes `c` back so that read_char returns it again; shortens the capture by one.
@@ -144,10 +152,10 @@ class Lexer final : public SourcePosition {
   BlockList<SymbolEntry*> names_met_;
   std::size_t names_replayed_ = 0;
 
-  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in lexer.cpp), and
-  /// where it starts and ends as distances from the start of its line, which the replay
-  /// follows as the scan did. A token whose distances do not fit is `far`: its start field is
-  /// far_start and its two offsets stand in far_offsets_.
+  /// One token of the first pass in four bytes: what it is (the codes end_code to keyword_code in
+  /// lexer.cpp), and where it starts and ends as distances from the start of its line, which the
+  /// replay follows as the scan did. A token whose distances do not fit is `far`: its start field
+  /// is far_start and its two offsets stand in far_offsets_.
   struct TokenRecord {
     static constexpr std::uint32_t far_start = (1u << 11) - 1;
     static constexpr std::uint32_t length_limit = 1u << 12;

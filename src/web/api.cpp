@@ -269,8 +269,9 @@ HttpResponse answer_request(std::string_view body, const WebLimits& limits) {
   AssembleOptions options;
   options.format_name = request->format;
   options.format_argument = request->argument;
-  // The page is where learners type: it shows the warnings beside the errors.
+  // The page is where learners type: it shows every error, and the warnings beside them.
   options.warnings = WarningMode::on;
+  options.keep_going = true;
   const AssembleResult result = assemble_in_memory(request->source, options);
   HttpResponse response;
   response.body = result_json(result, request->format);

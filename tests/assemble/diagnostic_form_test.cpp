@@ -17,8 +17,10 @@ AssembleResult assemble_as(const std::string& source, DiagnosticForm form,
   options.format_name = "byte";
   options.diagnostic_form = form;
   options.file_name = file_name;
-  // The warnings that the editor form reports besides have tests of their own.
+  // The warnings that the editor form reports besides, and the errors after the first, have
+  // tests of their own.
   options.warnings = WarningMode::off;
+  options.keep_going = false;
   return assemble_in_memory(source, options);
 }
 

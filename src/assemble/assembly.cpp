@@ -36,6 +36,7 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   std::optional<ListingWriter> listing;
   if (listing_ != nullptr) listing.emplace(*listing_);
   SourceFiles files(file_name_, source_identity_, resolver_);
+  emitter.name_files_with(files);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
   Warnings warnings(state_, diag);
   warnings.set_mode(warnings_);

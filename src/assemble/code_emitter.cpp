@@ -1,9 +1,12 @@
 #include "assemble/code_emitter.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/diagnostics.h"
+#include "base/text_sink.h"
 #include "output/object_writer.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 
@@ -16,12 +19,12 @@ void CodeEmitter::advance_location(std::int32_t count) {
           std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
       for (std::int64_t address = first; address <= last; ++address) {
         const auto bit = static_cast<std::size_t>(address);
-        if (used_map_[bit]) {
-          location_counter = static_cast<std::int32_t>(address);
-          diag_.fatal("Location counter overlaps");
-        }
+        if (used_map_[bit]) overlap(static_cast<std::uint32_t>(address));
         used_map_[bit] = true;
       }
+      placements_.push_back({static_cast<std::uint32_t>(location_counter),
+                             static_cast<std::uint32_t>(count), state_.line_number,
+                             state_.source_file});
     }
     location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
                                                  static_cast<std::uint32_t>(count));
@@ -30,6 +33,25 @@ void CodeEmitter::advance_location(std::int32_t count) {
   if (static_cast<std::uint32_t>(location_counter) > 0xFFFFu) {
     diag_.fatal("Location counter has exceeded 16-bits");
   }
+}
+
+void CodeEmitter::overlap(std::uint32_t address) {
+  location_counter = static_cast<std::int32_t>(address);
+  DiagnosticDetail detail;
+  const auto earlier = std::find_if(
+      placements_.rbegin(), placements_.rend(),
+      [address](const Placement& p) { return address >= p.start && address - p.start < p.count; });
+  if (earlier != placements_.rend()) {
+    std::string hex;
+    for (int shift = 12; shift >= 0; shift -= 4) hex += hex_digits_upper[(address >> shift) & 0xFu];
+    std::string where = "line " + std::to_string(earlier->line);
+    if (files_ != nullptr && earlier->file != state_.source_file) {
+      where += " of " + files_->file(earlier->file).name;
+    }
+    detail.message = "address " + hex + "h is filled already, by " + where;
+    detail.hint = "each address holds one byte: move this .org, or the code above it";
+  }
+  diag_.fatal("Location counter overlaps", detail);
 }
 
 void CodeEmitter::put_code_byte(std::int32_t value) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/run_state.h"
 
@@ -13,6 +14,7 @@ namespace tarvik {
 
 class Diagnostics;
 class ObjectWriter;
+class SourceFiles;
 
 /// The location counter, the map of addresses already covered, and the emitters that send
 /// bytes to the object writer and keep the current line's bytes for the listing. Bytes and
@@ -43,6 +45,8 @@ class CodeEmitter {
     return {line_bytes_.data(), line_bytes_count_};
   }
   void clear_line_bytes() { line_bytes_count_ = 0; }
+  /// Names the files of the lines that filled an address, for the report of an overlap.
+  void name_files_with(const SourceFiles& files) { files_ = &files; }
   /// From now on the object writer receives nothing: the run has failed, and what it wrote
   /// stays as an aborted run would leave it.
   void stop_output() { output_stopped_ = true; }
@@ -55,6 +59,18 @@ class CodeEmitter {
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
   bool output_stopped_ = false;
+
+  /// The addresses that each line of the second pass filled, in order, for the report that
+  /// names the line an overlap meets.
+  struct Placement {
+    std::uint32_t start;
+    std::uint32_t count;
+    std::int32_t line;
+    std::uint16_t file;
+  };
+  std::vector<Placement> placements_;
+  const SourceFiles* files_ = nullptr;
+  [[noreturn]] void overlap(std::uint32_t address);
 };
 
 }  // namespace tarvik

@@ -76,7 +76,8 @@ std::int32_t Parser::parse_bit_base() {
     // never emitted.
     if (state_.current_pass == Pass::emit && !base.symbol->defined()) {
       diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined",
-                  explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false));
+                  explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false,
+                                    close_names(base.symbol->name)));
     }
     value = base.symbol->value;
   }

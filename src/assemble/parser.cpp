@@ -117,6 +117,10 @@ void Parser::undefined_in_pass_one() {
   diag_.fatal("Expression is undefined in pass 1", detail);
 }
 
+std::string Parser::close_names(std::string_view name) const {
+  return diag_.wants_detail() ? close_symbols(name, lexer_.symbols()) : std::string();
+}
+
 void Parser::define_symbol(SymbolEntry& entry, std::int32_t value, SymbolKind kind) {
   entry.value = value;
   entry.kind = kind;
@@ -616,7 +620,8 @@ Parser::ExprValue Parser::parse_expr_operand() {
       if (!result.defined) {
         if (state_.current_pass == Pass::emit) {
           diag_.fatal("Undefined symbol " + std::string(entry->name),
-                      explain_undefined(entry->name, lexer_.token_offset(), false));
+                      explain_undefined(entry->name, lexer_.token_offset(), false,
+                                        close_names(entry->name)));
         }
         // Kept for a .org, .skip or .equ that needs the value at once.
         if (first_undefined_ == nullptr) {

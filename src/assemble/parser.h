@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "assemble/conditionals.h"
@@ -142,6 +144,8 @@ class Parser {
   void check_expr_lookahead();
   /// `op_offset` is where the operator stands, for the report of a division by zero.
   ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
+  /// The defined names close to `name`, for the report that it is undefined.
+  std::string close_names(std::string_view name) const;
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
   [[noreturn]] void undefined_in_pass_one();
 

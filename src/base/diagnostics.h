@@ -84,6 +84,12 @@ class Diagnostics {
   /// others only counted for write_hidden_count(); and a line that had a diagnostic in the
   /// first pass gets none in the second, which reads it again.
   void keep_going(int limit) { error_limit_ = limit; }
+  /// Whether the next error's detail is shown anywhere: in the editor form or the records,
+  /// and not beyond the limit. A detail that costs a search is made only then.
+  bool wants_detail() const {
+    return (form_ == DiagnosticForm::gnu || records_ != nullptr) &&
+           (error_limit_ == 0 || errors_shown_ < error_limit_);
+  }
   /// "N more errors not shown", when the limit hid some.
   void write_hidden_count();
   /// Whether the diagnostic reported last repeated one of the first pass; such a fatal error

@@ -596,8 +596,18 @@ int Lexer::scan_number(int first) {
     if (digit >= base) {
       std::string message(invalid);
       message.push_back(text_[i]);
-      diag_.fatal(message, number_detail(source_.substr(token_start_, position_ - token_start_),
-                                         text_[i], base, token_start_ + i));
+      DiagnosticDetail detail = number_detail(
+          source_.substr(token_start_, position_ - token_start_), text_[i], base, token_start_ + i);
+      // 0FFG: letters that no number has run on after it; the base is no help then.
+      std::size_t end = position_;
+      while (end < source_.size() && is_name_char(source_[end])) ++end;
+      if (end > position_) {
+        detail.offset = token_start_;
+        detail.message = "'" + std::string(source_.substr(token_start_, end - token_start_)) +
+                         "' is not a number";
+        detail.hint = std::string(number_suffix_hint);
+      }
+      diag_.fatal(message, detail);
     }
     value = value * base + digit;
   }

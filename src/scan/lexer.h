@@ -14,6 +14,11 @@
 namespace tarvik {
 
 class SymbolTable;
+
+/// What a number that runs on into letters (12G, 0FFG) is told.
+inline constexpr std::string_view number_suffix_hint =
+    "a number is digits and at most one suffix: h for hexadecimal (0FFh), b for binary, o for "
+    "octal, d for decimal";
 struct SymbolEntry;
 
 /// Turns the source text into tokens, one per next_token() call. Advances line_number and
@@ -78,6 +83,8 @@ class Lexer final : public SourcePosition {
   /// the line, its line feed included (nothing when the line has ended), as if its newline
   /// token had been read. The second pass takes the line's remaining tokens from the record.
   void skip_rest_of_line();
+  /// The names the lexer enters and finds.
+  const SymbolTable& symbols() const { return symbols_; }
   /// Makes the second pass scan the text again instead of taking the tokens from the record,
   /// which a first pass that skipped parts of lines left incomplete.
   void scan_afresh() { tokens_replayed_ = tokens_met_.size(); }

@@ -72,7 +72,8 @@ TEST(DiagnosticForm, CountedErrorsAreStillCountedAndTheRunGoesOn) {
   EXPECT_EQ(plain.diagnostics, "line: 5, Location counter overlaps.\n");
   // Reported after its line was read: it points at the statement.
   EXPECT_EQ(gnu.diagnostics,
-            "prog.asm:5:1: error: Location counter overlaps\n"
+            "prog.asm:5:1: error: address 0100h is filled already, by line 3: each address "
+            "holds one byte: move this .org, or the code above it\n"
             ".db 3\n"
             "^\n");
   EXPECT_EQ(gnu.object, plain.object);

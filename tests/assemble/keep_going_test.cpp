@@ -104,7 +104,7 @@ TEST(KeepGoing, NamesDefinedOnAFailedLineRaiseNoFollowOnErrors) {
        {{2, 16, "'8' is not an octal digit"}}},
       {"an .equ name",
        "\t.equ size, 1G\n\t.skip size\n\tmov a, #size\n",
-       {{1, 14, "unexpected 'G'"}}},
+       {{1, 13, "'1G' is not a number"}}},
       {"a .flag name",
        "\t.flag led, 30h.1\n\tsetb led\n",
        {{1, 16, "the byte at 30h has no bit addresses"}}},

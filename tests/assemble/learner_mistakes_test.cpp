@@ -182,6 +182,46 @@ const Mistake mistakes[] = {
      "own\n"
      "\tnop nop\n"
      "\t    ^\n"},
+    {"a misspelt label", "loop:\tnop\n\tsjmp lopp\n", "line: 2, Undefined symbol lopp.\n",
+     "prog.asm:2:7: error: undefined symbol 'lopp': did you mean 'loop'?\n"
+     "\tsjmp lopp\n"
+     "\t     ^\n"},
+    {"a misspelt register name", "\tmov scn, #50h\n", "line: 1, Undefined symbol scn.\n",
+     "prog.asm:1:6: error: undefined symbol 'scn': did you mean 'SCON'?\n"
+     "\tmov scn, #50h\n"
+     "\t    ^\n"},
+    {"hexadecimal without its leading digit", "\tmov a, #FFh\n", "line: 1, Undefined symbol FFh.\n",
+     "prog.asm:1:10: error: 'FFh' is a name, not a number: write '0FFh': a hexadecimal number "
+     "begins with a digit\n"
+     "\tmov a, #FFh\n"
+     "\t        ^\n"},
+    {"a number with a letter of no base", "\t.db 12G\n", "line: 1, syntax error.\n",
+     "prog.asm:1:6: error: '12G' is not a number: a number is digits and at most one suffix: h "
+     "for hexadecimal (0FFh), b for binary, o for octal, d for decimal\n"
+     "\t.db 12G\n"
+     "\t    ^\n"},
+    {"hexadecimal with a letter of no base", "\tmov a, #0FFG\n",
+     "line: 1, Invalid octal digit: F.\n",
+     "prog.asm:1:10: error: '0FFG' is not a number: a number is digits and at most one suffix: h "
+     "for hexadecimal (0FFh), b for binary, o for octal, d for decimal\n"
+     "\tmov a, #0FFG\n"
+     "\t        ^\n"},
+    {"MOVC through @DPTR", "\tmovc a, @dptr\n", "line: 1, syntax error.\n",
+     "prog.asm:1:15: error: MOVC has no form 'movc a, @dptr': MOVC reads code memory at @A+DPTR: "
+     "write 'movc a, @a+dptr'\n"
+     "\tmovc a, @dptr\n"
+     "\t             ^\n"},
+    {"an .org on top of code", "\t.org 0\n\tljmp start\n\t.org 2\nstart:\tnop\n",
+     "line: 4, Location counter overlaps.\n",
+     "prog.asm:4:1: error: address 0002h is filled already, by line 2: each address holds one "
+     "byte: move this .org, or the code above it\n"
+     "start:\tnop\n"
+     "^\n"},
+    {"a control of an Intel-style source", "$MOD51\n", "line: 1, syntax error.\n",
+     "prog.asm:1:1: error: '$MOD51' is a control of Intel-style assemblers: assemble such a "
+     "source with -fsyntax=intel\n"
+     "$MOD51\n"
+     "^\n"},
 };
 
 AssembleResult assemble_as(const std::string& source, DiagnosticForm form) {
@@ -225,6 +265,27 @@ TEST(LearnerMistakes, RecordsHoldWhatTheEditorFormShows) {
     // The plain message is the one of the default form.
     EXPECT_EQ(mistake.plain.substr(0, 6 + std::to_string(record.line).size()),
               "line: " + std::to_string(record.line));
+  }
+}
+
+TEST(LearnerMistakes, CloseNamesAreOfferedWhenFewAreClose) {
+  struct Case {
+    std::string labels;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"ab1:\n", "did you mean 'ab1'?"},
+      {"ab1:\nAB2:\nabc:\n", "did you mean 'ab1', 'AB2' or 'abc'?"},
+      // Four are too many to choose from; names two edits away are not close.
+      {"ab1:\nab2:\nab3:\nab4:\n", "define it as a label, or with .equ or .flag"},
+      {"xy1:\n", "define it as a label, or with .equ or .flag"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    const AssembleResult r = assemble_as(c.labels + "\tljmp abx\n", DiagnosticForm::plain);
+    ASSERT_EQ(r.records.size(), 1u);
+    EXPECT_EQ(r.records[0].message, "undefined symbol 'abx'");
+    EXPECT_EQ(r.records[0].hint, c.hint);
   }
 }
 

@@ -17,14 +17,14 @@ void CodeEmitter::advance_location(std::int32_t count) {
       const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
       const std::int64_t last =
           std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
+      if (!fillers_) fillers_ = std::make_unique_for_overwrite<Filler[]>(used_map_.size());
+      const Filler filler{state_.line_number, state_.source_file};
       for (std::int64_t address = first; address <= last; ++address) {
         const auto bit = static_cast<std::size_t>(address);
         if (used_map_[bit]) overlap(static_cast<std::uint32_t>(address));
         used_map_[bit] = true;
+        fillers_[bit] = filler;
       }
-      placements_.push_back({static_cast<std::uint32_t>(location_counter),
-                             static_cast<std::uint32_t>(count), state_.line_number,
-                             state_.source_file});
     }
     location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
                                                  static_cast<std::uint32_t>(count));
@@ -38,15 +38,13 @@ void CodeEmitter::advance_location(std::int32_t count) {
 void CodeEmitter::overlap(std::uint32_t address) {
   location_counter = static_cast<std::int32_t>(address);
   DiagnosticDetail detail;
-  const auto earlier = std::find_if(
-      placements_.rbegin(), placements_.rend(),
-      [address](const Placement& p) { return address >= p.start && address - p.start < p.count; });
-  if (earlier != placements_.rend()) {
+  if (fillers_) {
+    const Filler& earlier = fillers_[address & 0xFFFFu];
     std::string hex;
     for (int shift = 12; shift >= 0; shift -= 4) hex += hex_digits_upper[(address >> shift) & 0xFu];
-    std::string where = "line " + std::to_string(earlier->line);
-    if (files_ != nullptr && earlier->file != state_.source_file) {
-      where += " of " + files_->file(earlier->file).name;
+    std::string where = "line " + std::to_string(earlier.line);
+    if (files_ != nullptr && earlier.file != state_.source_file) {
+      where += " of " + files_->file(earlier.file).name;
     }
     detail.message = "address " + hex + "h is filled already, by " + where;
     detail.hint = "each address holds one byte: move this .org, or the code above it";

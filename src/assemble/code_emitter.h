@@ -4,9 +4,9 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "base/run_state.h"
 
@@ -60,15 +60,13 @@ class CodeEmitter {
   std::size_t line_bytes_count_ = 0;
   bool output_stopped_ = false;
 
-  /// The addresses that each line of the second pass filled, in order, for the report that
-  /// names the line an overlap meets.
-  struct Placement {
-    std::uint32_t start;
-    std::uint32_t count;
+  /// The line and file that filled each address marked in used_map_, for the report that
+  /// names the line an overlap meets; made at the first address the second pass fills.
+  struct Filler {
     std::int32_t line;
     std::uint16_t file;
   };
-  std::vector<Placement> placements_;
+  std::unique_ptr<Filler[]> fillers_;
   const SourceFiles* files_ = nullptr;
   [[noreturn]] void overlap(std::uint32_t address);
 };

@@ -136,6 +136,7 @@ int Parser::parse_source() {
   depth_ = 1;
   const StackCheck check(depth_);
   lookahead_ = no_lookahead;
+  checking_ = warnings_ != nullptr && warnings_->active();
 
   // There is no rule for an empty program: the end of the input is accepted only after a
   // line, and only where a new line could begin.
@@ -159,12 +160,11 @@ int Parser::parse_source() {
   return 0;
 }
 
-void Parser::parse_line_or_recover() {
-  if (!recover_) {
-    parse_line();
-    return;
-  }
+void Parser::parse_line_recovering() {
   const int depth = depth_;
+  line_defines_ = nullptr;
+  line_label_ = nullptr;
+  if_pending_ = false;
   try {
     parse_line();
   } catch (const FatalError&) {
@@ -201,10 +201,6 @@ void Parser::parse_line_or_recover() {
 ///         |  statement
 void Parser::parse_line() {
   const StackCheck check(depth_);
-  expr_depth_ = 0;
-  line_defines_ = nullptr;
-  line_label_ = nullptr;
-  if_pending_ = false;
   SymbolEntry* label = nullptr;
   if (peek() == TK_IDENT) {
     label = parse_label_name();
@@ -215,7 +211,7 @@ void Parser::parse_line() {
     line_label_ = label;
   }
   label_on_line_ = label != nullptr;
-  const bool has_statement = label != nullptr || peek() != '\n';
+  const bool has_statement = checking_ && (label != nullptr || peek() != '\n');
   const std::int32_t count = parse_statement();
 
   // The label takes the counter as the statement left it: after a .org on the same line,
@@ -506,10 +502,7 @@ std::int32_t Parser::parse_word_operand() {
 ///         |  expr '>' '>' expr | expr '<' '<' expr   (tightest)
 ///         |  '(' expr ')' | '*' | TK_IDENT | TK_NUMBER
 /// All binary operators are left-associative.
-Parser::ExprValue Parser::parse_expr() {
-  if (!warning_checks()) return parse_expr_above(additive_level);
-  return parse_recorded_expr();
-}
+static_assert(Parser::loosest_level == additive_level);
 
 Parser::ExprValue Parser::parse_recorded_expr() {
   const std::size_t first = expr_pieces_.size();
@@ -540,6 +533,50 @@ void Parser::check_direct_source() {
   if (warning_checks()) warnings_->direct_source(lexer_.source_text(), last_expr_);
 }
 
+void Parser::record_number(std::int32_t number) {
+  ExprPiece piece = operand_piece(number);
+  piece.number = true;
+  warnings_->number(lexer_.source_text(), piece.begin, piece.end, number);
+  record_piece(piece);
+}
+
+void Parser::record_location(std::int32_t address) {
+  ExprPiece piece = operand_piece(address);
+  piece.end = piece.begin + 1;
+  record_piece(piece);
+}
+
+void Parser::record_name(const SymbolEntry& entry) {
+  ExprPiece piece = operand_piece(entry.value);
+  piece.name = &entry;
+  record_piece(piece);
+}
+
+void Parser::record_negate() {
+  ExprPiece piece;
+  piece.kind = ExprPiece::Kind::negate;
+  piece.begin = lexer_.token_offset();
+  record_piece(piece);
+}
+
+void Parser::record_binary(int op, std::size_t op_offset) {
+  ExprPiece piece;
+  piece.kind = ExprPiece::Kind::binary;
+  piece.op = op;
+  piece.begin = op_offset;
+  record_piece(piece);
+}
+
+void Parser::record_group(std::size_t open) {
+  if (expr_pieces_.empty()) return;
+  // The group is one operand, written with its parentheses.
+  ExprPiece& group = expr_pieces_.back();
+  group.begin = open;
+  group.end = operand_offset() + 1;
+  group.name = nullptr;
+  group.number = false;
+}
+
 ExprPiece Parser::operand_piece(std::int32_t value) {
   const std::string_view source = lexer_.source_text();
   ExprPiece piece;
@@ -562,13 +599,8 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
     const std::size_t op_offset = lexer_.token_offset();
     shift();
     if (level == shift_level) expect(op);
-    if (expr_depth_ > 0) {
-      ExprPiece piece;
-      piece.kind = ExprPiece::Kind::binary;
-      piece.op = op;
-      piece.begin = op_offset;
-      record_piece(piece);
-    }
+    if (expr_depth_ > 0) [[unlikely]]
+      record_binary(op, op_offset);
     // Left-associative: the right operand takes only operators that bind more tightly.
     const ExprValue right = parse_expr_above(level + 1);
     check_expr_lookahead();
@@ -583,33 +615,23 @@ Parser::ExprValue Parser::parse_expr_operand() {
   switch (peek()) {
     case TK_NUMBER: {
       const std::int32_t number = peek_value().number;
-      if (expr_depth_ > 0) {
-        ExprPiece piece = operand_piece(number);
-        piece.number = true;
-        warnings_->number(lexer_.source_text(), piece.begin, piece.end, number);
-        record_piece(piece);
-      }
+      if (expr_depth_ > 0) [[unlikely]]
+        record_number(number);
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(number));
     }
     case '*':
-      if (expr_depth_ > 0) {
-        ExprPiece piece = operand_piece(emitter_.location_counter);
-        piece.end = piece.begin + 1;
-        record_piece(piece);
-      }
+      if (expr_depth_ > 0) [[unlikely]]
+        record_location(emitter_.location_counter);
       // In operand position the star is the address of the statement's first byte.
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(emitter_.location_counter));
     case TK_IDENT: {
       const SymbolEntry* entry = peek_value().symbol;
-      if (expr_depth_ > 0) {
-        ExprPiece piece = operand_piece(entry->value);
-        piece.name = entry;
-        record_piece(piece);
-      }
+      if (expr_depth_ > 0) [[unlikely]]
+        record_name(*entry);
       shift();
       reduce(1);
       ExprValue result;
@@ -635,25 +657,15 @@ Parser::ExprValue Parser::parse_expr_operand() {
       const std::size_t open = lexer_.token_offset();
       shift();
       const ExprValue inner = parse_expr();
-      if (expr_depth_ > 0 && !expr_pieces_.empty()) {
-        // The group is one operand, written with its parentheses.
-        ExprPiece& group = expr_pieces_.back();
-        group.begin = open;
-        group.end = operand_offset() + 1;
-        group.name = nullptr;
-        group.number = false;
-      }
+      if (expr_depth_ > 0) [[unlikely]]
+        record_group(open);
       expect(')');
       reduce(3);
       return inner;
     }
     case '-': {
-      if (expr_depth_ > 0) {
-        ExprPiece piece;
-        piece.kind = ExprPiece::Kind::negate;
-        piece.begin = lexer_.token_offset();
-        record_piece(piece);
-      }
+      if (expr_depth_ > 0) [[unlikely]]
+        record_negate();
       shift();
       // The operand swallows the shifts and the bitwise operators, not * or +.
       ExprValue result = parse_expr_above(unary_minus_level + 1);

@@ -41,6 +41,8 @@ struct SourceFile;
 class Parser {
  public:
   static constexpr int stack_limit = 500;
+  /// The binding level of + and -, the loosest binary operators.
+  static constexpr int loosest_level = 1;
 
   /// An expression's value: its number and whether every name in it was defined. Small
   /// enough to be passed and returned in a register.
@@ -113,7 +115,12 @@ class Parser {
 
   // ---- shared nonterminals (parser.cpp) ----
   /// expr, with the yacc precedences; leaves one entry.
-  ExprValue parse_expr();
+  [[gnu::always_inline]] ExprValue parse_expr() {
+    if (checking_) [[unlikely]]
+      return parse_recorded_expr();
+    return parse_expr_above(loosest_level);
+  }
+
   /// byte_operand -> expr: range-checked in the second pass; the value unchanged.
   std::int32_t parse_byte_operand();
   /// word_operand -> expr.
@@ -123,7 +130,14 @@ class Parser {
   /// line: an optional label and its colon, then the statement; runs the line's actions.
   void parse_line();
   /// parse_line, and with recovery the passing over of a line that a fatal error ended.
-  void parse_line_or_recover();
+  [[gnu::always_inline]] void parse_line_or_recover() {
+    if (recover_) {
+      parse_line_recovering();
+    } else {
+      parse_line();
+    }
+  }
+  void parse_line_recovering();
   /// label_name -> TK_IDENT, with the first pass's redefinition check.
   SymbolEntry* parse_label_name();
   /// statement up to and including its newline, listed in the second pass; its byte count.
@@ -150,7 +164,16 @@ class Parser {
   [[noreturn]] void undefined_in_pass_one();
 
   // ---- what the warnings look at (parser.cpp) ----
-  bool warning_checks() const { return warnings_ != nullptr && warnings_->active(); }
+  /// Set for a pass in which the warnings look at what the parser reads.
+  bool warning_checks() const { return checking_; }
+  /// The pieces of an operand of an expression, for the warnings (kept out of the parse
+  /// functions, which run for every expression).
+  [[gnu::cold]] void record_number(std::int32_t number);
+  [[gnu::cold]] void record_location(std::int32_t address);
+  [[gnu::cold]] void record_name(const SymbolEntry& entry);
+  [[gnu::cold]] void record_negate();
+  [[gnu::cold]] void record_binary(int op, std::size_t op_offset);
+  [[gnu::cold]] void record_group(std::size_t open);
   /// Notes a piece of the expression being parsed, while the warnings look at expressions.
   void record_piece(const ExprPiece& piece) {
     if (expr_depth_ > 0) expr_pieces_.push_back(piece);
@@ -248,6 +271,7 @@ class Parser {
   bool if_pending_ = false;
 
   Warnings* warnings_ = nullptr;
+  bool checking_ = false;
   /// The pieces of the expressions being parsed, outermost first, and how deep in them the
   /// parser is.
   std::vector<ExprPiece> expr_pieces_;

@@ -268,7 +268,7 @@ void Lexer::skip_rest_of_line() {
   if (line_ended()) return;
   if (state_.current_pass == Pass::emit && tokens_replayed_ < tokens_met_.size()) {
     for (;;) {
-      const int kind = replay_token();
+      const int kind = next_token();
       if (kind == '\n' || kind < 0) return;
     }
   }

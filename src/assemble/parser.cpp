@@ -1,5 +1,6 @@
 #include "assemble/parser.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -583,6 +584,12 @@ ExprPiece Parser::operand_piece(std::int32_t value) {
   piece.value = value;
   piece.begin = lexer_.token_offset();
   piece.end = piece.begin;
+  if (piece.end < source.size() && source[piece.end] == '\'') {
+    // A character constant: the quote, the character or its escape, the closing quote.
+    piece.end += piece.end + 1 < source.size() && source[piece.end + 1] == '\\' ? 4 : 3;
+    piece.end = std::min(piece.end, source.size());
+    return piece;
+  }
   while (piece.end < source.size() && is_name_char(source[piece.end])) ++piece.end;
   return piece;
 }

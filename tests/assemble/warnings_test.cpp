@@ -51,6 +51,9 @@ const Trap traps[] = {
     {"precedence with a label defined further down", "\t.org 0\n\t.dw end1 >> 4 + 1\nend1:\n",
      "line: 2, warning: 'end1 >> 4 + 1' is (end1 >> 4) + 1 = 1 here, where C reads end1 >> (4 + 1) "
      "= 0.\n"},
+    {"precedence with character constants", "\t.org 0\n\t.db 'a' | 1 & '\\t'\n",
+     "line: 2, warning: ''a' | 1 & '\\t'' is ('a' | 1) & '\\t' = 1 here, where C reads 'a' | (1 & "
+     "'\\t') = 97.\n"},
     {"the same grouping in both", "\t.org 0\n\t.db 1 + 2 * 3, 8 - 4 - 2, 12 / 2 % 4, 1 | 2 | 4\n",
      ""},
     {"a grouping that gives the same value", "\t.org 0\n\t.db 0 & 1 | 0\n", ""},

@@ -117,6 +117,8 @@ try {
   const item = await page.waitForSelector("#diagnostic-list button");
   check((await item.textContent()).includes("line 3, column 13: ADD has no form"),
         `the list shows "${await item.textContent()}"`);
+  check((await item.textContent()).startsWith("error, stops the assembly"),
+        `the list names the kind as "${await item.textContent()}"`);
   await item.click();
   check(await cursorLine(page) === 3, `the cursor is on line ${await cursorLine(page)}, not 3`);
   check(await page.evaluate(() => window.tarvikEditor.hasFocus), "the editor has no focus");
@@ -191,6 +193,39 @@ try {
   check(await editorText(page) === blink, "the example did not load");
   check(await text(page, "#object") === commandLine(args, blink, "srec2", null).object,
         "the example's object differs");
+
+  // The example took the place of the edited text, which the page says how to bring back.
+  const exampleStatus = await text(page, "#status");
+  check(exampleStatus.endsWith("blink.asm replaced your text: Ctrl+Z brings it back"),
+        `after the example the status reads "${exampleStatus}"`);
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+z");
+  check(await editorText(page) === source, "Ctrl+Z did not bring the replaced text back");
+  // An example that replaces an example says nothing of it.
+  const beforeSecond = await runs(page);
+  await page.selectOption("#examples", "blink.asm");
+  await nextResult(page, beforeSecond);
+  const beforeThird = await runs(page);
+  await page.selectOption("#examples", "blink.asm");
+  await nextResult(page, beforeThird);
+  check(!(await text(page, "#status")).includes("replaced"), "an example replaced an example");
+
+  // Tab writes a tab; Enter indents the new line one step, however deep the line before;
+  // Escape and then Tab leave the editor.
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  await page.keyboard.type("nop");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("ret");
+  check((await editorText(page)).endsWith("\n\t\tnop\n\tret"),
+        `the typed lines read ${JSON.stringify((await editorText(page)).slice(-12))}`);
+  check(await page.evaluate(() => window.tarvikEditor.hasFocus), "Tab left the editor");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  check(!(await page.evaluate(() => window.tarvikEditor.hasFocus)),
+        "Escape and Tab did not leave the editor");
 
   const screenshot = path.join(args.work, "online-assembler.png");
   await copy.screenshot({ path: screenshot });

@@ -3,6 +3,7 @@
 import { EditorView, basicSetup } from "codemirror";
 import { EditorState, Prec } from "@codemirror/state";
 import { keymap } from "@codemirror/view";
+import { indentLess, insertTab } from "@codemirror/commands";
 import { linter, lintGutter, setDiagnostics } from "@codemirror/lint";
 import { tarvikLanguage } from "./tarvik_language.js";
 
@@ -96,6 +97,9 @@ function applyFormat() {
   argumentInput.title = hint ?? "this format has no argument";
 }
 
+// Said after the next result: what choosing an example did with the text it replaced.
+let replacedNote = null;
+
 function setStatus(text, kind) {
   statusLine.textContent = text;
   statusLine.className = kind ?? "";
@@ -133,6 +137,9 @@ function describe(record) {
 
 let lastResult = null;
 
+// What each kind of diagnostic means for the run, in the list.
+const kindNames = { fatal: "error, stops the assembly", error: "error", warning: "warning" };
+
 function showDiagnostics(records) {
   const doc = view.state.doc;
   const diagnostics = records.map((record) => {
@@ -162,7 +169,7 @@ function showDiagnostics(records) {
     button.type = "button";
     const kind = document.createElement("span");
     kind.className = "kind";
-    kind.textContent = record.kind;
+    kind.textContent = kindNames[record.kind] ?? record.kind;
     const where = record.line > 0
       ? `line ${record.line}${record.column > 0 ? `, column ${record.column}` : ""}: ` : "";
     button.append(kind, document.createTextNode(where + record.message));
@@ -199,6 +206,8 @@ function showResult(result, elapsed) {
     rangesText(result.ranges),
     `${elapsed} ms`,
   ];
+  if (replacedNote !== null) parts.push(replacedNote);
+  replacedNote = null;
   setStatus(parts.join(" · "), result.exit_status === 0 ? "" : "failed");
 }
 
@@ -274,14 +283,38 @@ async function loadExamples() {
     if (!select.value) return;
     const response = await fetch("examples/" + encodeURIComponent(select.value));
     const text = await response.text();
+    // The text it replaces stays in the editor's history.
+    if (view.state.doc.toString() !== pristineText) {
+      replacedNote = `${select.value} replaced your text: Ctrl+Z brings it back`;
+    }
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    pristineText = text;
     select.value = "";
     assembleNow();
   });
 }
 
+/// Enter: a new line indented by one tab when the line before is indented, however deeply,
+/// so that indentation never piles up; otherwise not indented.
+function newLineOneStep(view) {
+  const { state } = view;
+  const range = state.selection.main;
+  const before = state.doc.lineAt(range.from).text;
+  const indented = /^\s+\S/.test(before);
+  const insert = "\n" + (indented ? "\t" : "");
+  view.dispatch(state.update({
+    changes: { from: range.from, to: range.to, insert },
+    selection: { anchor: range.from + insert.length },
+    scrollIntoView: true,
+    userEvent: "input",
+  }));
+  return true;
+}
+
 const initial = readFragment() ?? readStorage() ?? { source: defaultSource, format: "hex",
                                                       argument: null };
+// The text as an example or the greeting left it: replacing it loses nothing.
+let pristineText = defaultSource;
 if (objectFileNames[initial.format] === undefined) initial.format = "hex";
 formatSelect.value = initial.format;
 argumentInput.value = initial.argument ?? "";
@@ -299,6 +332,9 @@ const view = new EditorView({
       Prec.highest(keymap.of([
         { key: "Ctrl-Enter", run: assembleNow },
         { key: "Mod-Enter", run: assembleNow },
+        // Tab writes a tab, as the columns of a source want; Escape then Tab leaves the editor.
+        { key: "Tab", run: insertTab, shift: indentLess },
+        { key: "Enter", run: newLineOneStep },
       ])),
       basicSetup,
       tarvikLanguage,

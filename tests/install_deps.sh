@@ -9,6 +9,8 @@ packages=(
   make
   libgtest-dev
   clang-14
+  clang-format-14
+  clang-tidy-14
   libclang-rt-14-dev
   sdcc-ucsim
   srecord

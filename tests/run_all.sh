@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing (tests/install_deps.sh), builds TARVIK with warnings as errors and
-# runs every test, builds it again under AddressSanitizer and UndefinedBehaviorSanitizer and
+# runs every test (the layout check of clang-format among them), runs clang-tidy with the
+# checks of .clang-tidy, builds it again under AddressSanitizer and UndefinedBehaviorSanitizer and
 # runs every test once more, then fuzzes it for a minute. Any compiler warning, failing test,
 # sanitizer report or fuzzing finding makes the script fail.
 set -euo pipefail
@@ -19,6 +20,10 @@ for preset in werror asan; do
   cmake --preset "$preset"
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
+  if [[ "$preset" == werror ]]; then
+    echo "== clang-tidy over src/ and tests/"
+    bash tests/clang_tidy.sh build-werror
+  fi
 done
 echo "== fuzz: one-minute smoke run under ASan/UBSan"
 bash tests/fuzz_smoke.sh

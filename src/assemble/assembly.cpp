@@ -66,8 +66,8 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
       }
       state_.current_pass = Pass::emit;
       state_.line_number = 1;
-      emitter.location_counter = 0x2000;
-      emitter.set_object_address(0x2000);
+      emitter.location_counter = CodeEmitter::start_address;
+      emitter.set_object_address(CodeEmitter::start_address);
       if (announce_pass && !first_pass_failed) announce_pass(2);
       parser.parse_source();
       completed = !first_pass_failed && parser.recovered_errors() == 0;

@@ -27,8 +27,11 @@ class CodeEmitter {
   CodeEmitter(RunState& state, Diagnostics& diag, ObjectWriter& writer)
       : state_(state), diag_(diag), writer_(writer) {}
 
+  /// Where each pass starts to place code, until an .org moves it.
+  static constexpr std::int32_t start_address = 0x2000;
+
   /// Address of the first byte of the statement being assembled.
-  std::int32_t location_counter = 0x2000;
+  std::int32_t location_counter = start_address;
 
   /// Moves the counter by a line's byte count: marks and checks overlap in the second pass,
   /// then enforces the 16-bit limit in both passes.

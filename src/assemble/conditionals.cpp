@@ -2,15 +2,21 @@
 
 #include "base/diagnostics.h"
 #include "base/source_chars.h"
-#include "scan/symbol_table.h"
+#include "scan/keyword_table.h"
 
 namespace tarvik {
 
 ConditionalWord conditional_word(std::string_view word) {
-  if (compare_nocase(word, "if") == 0) return ConditionalWord::if_word;
-  if (compare_nocase(word, "else") == 0) return ConditionalWord::else_word;
-  if (compare_nocase(word, "endif") == 0) return ConditionalWord::endif_word;
-  return ConditionalWord::none;
+  switch (find_source_directive(word)) {
+    case SourceDirective::if_block:
+      return ConditionalWord::if_word;
+    case SourceDirective::else_block:
+      return ConditionalWord::else_word;
+    case SourceDirective::endif_block:
+      return ConditionalWord::endif_word;
+    default:
+      return ConditionalWord::none;
+  }
 }
 
 ConditionalWord find_conditional_word(std::string_view line) {
@@ -22,8 +28,6 @@ ConditionalWord find_conditional_word(std::string_view line) {
   while (at < line.size() && is_blank(line[at])) ++at;
   const std::size_t start = at;
   while (at < line.size() && is_name_char(line[at])) ++at;
-  // The longest word is five letters; a longer name is none of them.
-  if (at - start > 5) return ConditionalWord::none;
   return conditional_word(line.substr(start, at - start));
 }
 

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
+#include <optional>
 #include <utility>
 
+#include "assemble/instruction_forms.h"
 #include "base/source_chars.h"
 #include "base/text_sink.h"
 #include "scan/keyword_table.h"
@@ -19,40 +22,20 @@ constexpr std::size_t npos = std::string_view::npos;
 constexpr int end_of_input = 0;
 constexpr int stray_nul = 256;
 
-std::string lower(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return result;
-}
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 std::string quoted(std::string_view text) {
   return "'" + std::string(text) + "'";
 }
 
-bool is_mnemonic(int kind) {
-  return kind >= TK_ACALL && kind <= TK_XRL;
+// "a", "a or b", "a, b or c": the items with commas and `last_joint` before the last.
+std::string joined(const std::vector<std::string>& items, std::string_view last_joint) {
+  std::string result;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) result += i + 1 == items.size() ? last_joint : std::string_view(", ");
+    result += items[i];
+  }
+  return result;
 }
-bool is_directive_word(int kind) {
-  return kind >= TK_ORG && kind <= TK_END;
-}
-bool is_register(int kind) {
-  return kind >= TK_R0 && kind <= TK_R7;
-}
-// The reserved words that name an operand: A, AB, C, PC, DPTR, R0 to R7.
-bool is_operand_word(int kind) {
-  return is_register(kind) || kind == TK_A || kind == TK_AB || kind == TK_C || kind == TK_PC ||
-         kind == TK_DPTR;
-}
+
 // Whether a token of this kind can begin an operand of some instruction.
 bool begins_operand(int kind) {
   return kind == TK_IDENT || kind == TK_NUMBER || kind == TK_STRING || is_operand_word(kind) ||
@@ -104,7 +87,7 @@ struct LineShape {
     return source.substr(from, to - from);
   }
   std::string word_text() const {
-    return word == npos ? std::string() : lower(text(word, word_end));
+    return word == npos ? std::string() : lower_ascii(text(word, word_end));
   }
 };
 
@@ -180,26 +163,12 @@ std::string statement_text(const LineShape& shape) {
   return collapsed(shape.text(shape.statement, shape.comment));
 }
 
-// The token that begins at `at`, as written.
-std::string token_text(const LineShape& shape, std::size_t at, int kind) {
-  if (at >= shape.end) return std::string();
-  const char c = shape.source[at];
-  if (is_name_char(c)) return std::string(shape.text(at, shape.name_end(at)));
-  if (c == '"') {
-    const std::size_t close = shape.source.find('"', at + 1);
-    return std::string(shape.text(at, close == npos ? shape.end : close + 1));
-  }
-  if (c == '\'') return std::string(shape.text(at, at + 3));
-  if (kind == TK_BITSEL) return std::string(shape.text(at, at + 2));
-  return std::string(1, c);
-}
-
-std::string describe_found(const LineShape& shape, std::size_t at, int kind) {
+std::string describe_found(int kind, std::string_view text) {
   if (kind == '\n') return "the end of the line";
   if (kind == end_of_input) return "the end of the input";
   if (kind == stray_nul) return "a NUL byte";
   if (kind == TK_STRING) return "a string";
-  return quoted(token_text(shape, at, kind));
+  return quoted(text);
 }
 
 std::string describe_expected(int kind) {
@@ -288,7 +257,7 @@ std::string alias_hint(std::string_view word) {
       {" cseg dseg rseg segment section area using public extern extrn include ",
        "a program is one source file, placed with '.org'"},
   }};
-  const std::string key = " " + lower(word) + " ";
+  const std::string key = " " + lower_ascii(word) + " ";
   for (const Alias& alias : aliases) {
     if (alias.words.find(key) != npos) return std::string(alias.hint);
   }
@@ -305,11 +274,59 @@ std::string unknown_word_hint(std::string_view word, bool line_ends) {
   return std::string();
 }
 
-// What each mnemonic takes, for a form that it lacks.
+// How the hints name an operand of a form's spelling, in the order they list them.
+struct OperandNoun {
+  std::string_view operand;
+  std::string_view noun;
+};
+constexpr std::array<OperandNoun, 10> operand_nouns = {{
+    {"A", "A"},
+    {"Rn", "Rn"},
+    {"@Ri", "@Ri"},
+    {"direct", "a direct address"},
+    {"#data", "#data"},
+    {"DPTR", "DPTR"},
+    {"#data16", "#data16"},
+    {"C", "C"},
+    {"bit", "a bit"},
+    {"/bit", "a bit"},
+}};
+
+// The nouns of the operands at `positions` (from 0) over every form of the mnemonic, in the
+// order of operand_nouns, each once, prefixed with `lead`.
+std::vector<std::string> operand_nouns_of(std::string_view mnemonic,
+                                          std::initializer_list<int> positions,
+                                          std::string_view lead = {}) {
+  const int token = keyword_kind(mnemonic);
+  std::vector<bool> used(operand_nouns.size());
+  for (const InstructionForm& row : forms_of(token)) {
+    std::string_view spelling = operand_form_spelling(row.form);
+    for (int position = 0; !spelling.empty(); ++position) {
+      const std::size_t comma = spelling.find(',');
+      const std::string_view operand = spelling.substr(0, comma);
+      spelling = comma == npos ? std::string_view() : spelling.substr(comma + 1);
+      if (std::find(positions.begin(), positions.end(), position) == positions.end()) continue;
+      for (std::size_t i = 0; i < operand_nouns.size(); ++i) {
+        if (operand_nouns[i].operand == operand) used[i] = true;
+      }
+    }
+  }
+  std::vector<std::string> nouns;
+  for (std::size_t i = 0; i < operand_nouns.size(); ++i) {
+    const std::string noun = std::string(lead) + std::string(operand_nouns[i].noun);
+    if (used[i] && std::find(nouns.begin(), nouns.end(), noun) == nouns.end()) {
+      nouns.push_back(noun);
+    }
+  }
+  return nouns;
+}
+
+// What each mnemonic takes, for a form that it lacks: the lists from its rows, with the
+// advice that no row holds.
 std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   const std::string m(mnemonic);
-  const std::string name = upper(mnemonic);
-  const std::string ops = lower(operands);
+  const std::string name = upper_ascii(mnemonic);
+  const std::string ops = lower_ascii(operands);
   const auto operand_list = [&]() {
     std::vector<std::string> list;
     std::string item;
@@ -341,11 +358,11 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     }
     if (!list.empty() && list[0] == "dptr") return "DPTR is loaded with '#' and a 16-bit value";
     if (!list.empty() && list[0] == "c") return "MOV C takes a bit, as in 'mov c, p1.0'";
-    return "MOV moves between A, Rn, @Ri, a direct address, #data, C and a bit";
+    return "MOV moves between " + joined(operand_nouns_of(m, {0, 1}), " and ");
   }
   if (m == "push" || m == "pop") return name + " takes a direct address, as in '" + m + " acc'";
   if (m == "dec" && ops.find("dptr") != npos) return "the 8051 has INC DPTR but no DEC DPTR";
-  if (m == "inc" || m == "dec") return name + " takes A, Rn, @Ri or a direct address";
+  if (m == "inc" || m == "dec") return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
   if (m == "mul" || m == "div") return "write '" + m + " ab'";
   if (m == "jmp") {
     return "JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
@@ -355,12 +372,14 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   }
   if (m == "movc") return "MOVC reads code memory, as in 'movc a, @a+dptr' or 'movc a, @a+pc'";
   if (m == "movx") return "MOVX moves between A and @DPTR, @R0 or @R1";
-  if (m == "clr" || m == "cpl") return name + " takes A, C or a bit";
-  if (m == "setb") return "SETB takes C or a bit";
+  if (m == "clr" || m == "cpl" || m == "setb") {
+    return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
+  }
   if (m == "add" || m == "addc" || m == "subb") return name + " adds to A, as in '" + m + " a, #1'";
-  if (m == "anl" || m == "orl") return name + " writes to A, to a direct address or to C";
-  if (m == "xrl") return "XRL writes to A or to a direct address";
-  if (m == "xch") return "XCH exchanges A with Rn, @Ri or a direct address";
+  if (m == "anl" || m == "orl" || m == "xrl") {
+    return name + " writes " + joined(operand_nouns_of(m, {0}, "to "), " or ");
+  }
+  if (m == "xch") return "XCH exchanges A with " + joined(operand_nouns_of(m, {1}), " or ");
   if (m == "xchd") return "XCHD takes only A,@R0 or A,@R1";
   if (m == "cjne") {
     return "CJNE compares A with #data or a direct address, or Rn or @Ri with #data, then "
@@ -374,11 +393,11 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
 
 // The most operands that any form of the mnemonic takes.
 int most_operands(std::string_view mnemonic) {
-  if (mnemonic == "cjne") return 3;
-  if (mnemonic == "nop" || mnemonic == "ret" || mnemonic == "reti") return 0;
-  static constexpr std::string_view two =
-      " mov anl orl xrl add addc subb xch xchd movc movx jb jnb jbc djnz ";
-  return two.find(" " + std::string(mnemonic) + " ") != npos ? 2 : 1;
+  int most = 0;
+  for (const InstructionForm& row : forms_of(keyword_kind(mnemonic))) {
+    most = std::max(most, operand_count(row.form));
+  }
+  return most;
 }
 
 DiagnosticDetail detail_at(std::size_t offset, std::string message, std::string hint = {}) {
@@ -391,7 +410,7 @@ DiagnosticDetail detail_at(std::size_t offset, std::string message, std::string 
 
 // Operators of other assemblers, written as words; what each is written as here.
 std::string operator_word_hint(std::string_view word) {
-  const std::string w = lower(word);
+  const std::string w = lower_ascii(word);
   if (w == "mod") return "write '%'";
   if (w == "div") return "write '/'";
   if (w == "shr") return "write '>>'";
@@ -404,7 +423,7 @@ std::string operator_word_hint(std::string_view word) {
 
 // The unary operator words; `operand` is what follows.
 std::string unary_word_hint(std::string_view word, std::string_view operand) {
-  const std::string w = lower(word);
+  const std::string w = lower_ascii(word);
   const std::string x = operand.empty() || !is_name_char(operand[0]) ? "x" : std::string(operand);
   if (w == "high") return "write (" + x + " >> 8) & 0FFh";
   if (w == "low") return "write " + x + " & 0FFh";
@@ -428,10 +447,13 @@ DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, in
     case '$':
       // $MOD51, $INCLUDE(...): the controls of Intel-style sources, at the start of a line.
       if (at == shape.statement && is_letter(next)) {
-        return detail_at(at,
-                         quoted("$" + std::string(shape.text(at + 1, shape.name_end(at + 1)))) +
-                             " is a control of Intel-style assemblers",
-                         "assemble such a source with -fsyntax=intel");
+        DiagnosticDetail detail =
+            detail_at(at,
+                      quoted("$" + std::string(shape.text(at + 1, shape.name_end(at + 1)))) +
+                          " is a control of Intel-style assemblers",
+                      "assemble such a source with -fsyntax=intel");
+        detail.end = shape.name_end(at + 1);
+        return detail;
       }
       hint = is_hex_digit(next) ? "write hexadecimal as 0x" +
                                       collapsed(shape.text(at + 1, shape.name_end(at + 1))) +
@@ -464,7 +486,7 @@ namespace {
 // Whether `candidate` (any case) is within one edit of `lowered`, a word in lower case: one
 // letter changed, added or dropped, or two neighbours swapped; the word itself is not.
 bool within_one_edit(std::string_view lowered, std::string_view candidate) {
-  const std::string m = lower(candidate);
+  const std::string m = lower_ascii(candidate);
   const std::string_view w = lowered;
   if (w == m) return false;
   const std::size_t a = w.size();
@@ -485,21 +507,18 @@ bool within_one_edit(std::string_view lowered, std::string_view candidate) {
   return shorter.substr(i) == longer.substr(i + 1);
 }
 
-// Up to three words, as "'a'", "'a' or 'b'", "'a', 'b' or 'c'"; empty for none or more.
+// Up to three words, as "'a'" or "'a' or 'b'"; empty for none or more than three.
 std::string listed_choices(const std::vector<std::string_view>& words) {
   if (words.empty() || words.size() > 3) return std::string();
-  std::string result;
-  for (std::size_t i = 0; i < words.size(); ++i) {
-    if (i > 0) result += i + 1 == words.size() ? " or " : ", ";
-    result += quoted(words[i]);
-  }
-  return result;
+  std::vector<std::string> items;
+  for (const std::string_view name : words) items.push_back(quoted(name));
+  return joined(items, " or ");
 }
 
 }  // namespace
 
 std::string close_mnemonics(std::string_view word) {
-  const std::string w = lower(word);
+  const std::string w = lower_ascii(word);
   std::vector<std::string_view> close;
   for (const KeywordEntry& entry : keyword_table) {
     if (is_mnemonic(entry.token) && within_one_edit(w, entry.name)) close.push_back(entry.name);
@@ -508,7 +527,7 @@ std::string close_mnemonics(std::string_view word) {
 }
 
 std::string close_symbols(std::string_view name, const SymbolTable& symbols) {
-  const std::string w = lower(name);
+  const std::string w = lower_ascii(name);
   std::vector<std::string_view> close;
   for (unsigned b = 0; b < symbols.buckets(); ++b) {
     for (const SymbolEntry* entry = symbols.bucket_head(b); entry != nullptr; entry = entry->next) {
@@ -522,14 +541,80 @@ std::string close_symbols(std::string_view name, const SymbolTable& symbols) {
   return listed_choices(close);
 }
 
-DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset, int found,
-                                      int expected) {
-  const LineShape shape = shape_of(line);
-  const std::size_t at = token_offset;
-  const std::string found_text = token_text(shape, at, found);
-  const std::string shown = describe_found(shape, at, found);
+std::string directive_list() {
+  // A reserved directive by its shortest word (.db rather than .byte), in token order.
+  std::vector<std::string> words;
+  for (int kind = TK_ORG; is_directive_keyword(kind); ++kind) {
+    std::string_view shortest;
+    for (const KeywordEntry& entry : keyword_table) {
+      if (entry.token == kind && (shortest.empty() || entry.name.size() < shortest.size())) {
+        shortest = entry.name;
+      }
+    }
+    words.push_back("." + std::string(shortest));
+  }
+  for (const SourceDirectiveWord& entry : source_directive_words) {
+    words.push_back("." + std::string(entry.name));
+  }
+  return joined(words, " and ");
+}
 
-  // Characters that no rule of the language uses.
+namespace {
+
+DiagnosticDetail with_fix(DiagnosticDetail detail, std::size_t start, std::size_t end,
+                          std::string text) {
+  detail.fixes.push_back({start, end, std::move(text)});
+  return detail;
+}
+
+// Past the statement's last character that is not a blank, before its comment.
+std::size_t statement_end(const LineShape& shape) {
+  std::size_t end = std::max(shape.comment, shape.statement);
+  while (end > shape.statement && is_blank(shape.source[end - 1])) --end;
+  return end;
+}
+
+// Where the blanks that end just before `at` begin.
+std::size_t blanks_before(const LineShape& shape, std::size_t at, std::size_t from) {
+  while (at > from && is_blank(shape.source[at - 1])) --at;
+  return at;
+}
+
+// Whether the text names a bit as a byte and a bit number ("P2.1", "20h.3"), which .flag
+// takes and .equ does not.
+bool names_selected_bit(std::string_view text) {
+  for (std::size_t at = 1; at + 1 < text.size(); ++at) {
+    if (text[at] == '.' && is_name_char(text[at - 1]) && is_digit(text[at + 1])) return true;
+  }
+  return false;
+}
+
+// "unknown instruction 'mvo'" with the one mnemonic it is close to as its fix.
+DiagnosticDetail unknown_instruction(std::size_t start, std::size_t end, std::string_view word,
+                                     bool line_ends) {
+  DiagnosticDetail detail =
+      detail_at(start, "unknown instruction " + quoted(word), unknown_word_hint(word, line_ends));
+  detail.end = end;
+  const std::string close = close_mnemonics(word);
+  if (alias_hint(word).empty() && !close.empty() && close.find(' ') == npos) {
+    detail.fixes.push_back({start, end, close.substr(1, close.size() - 2)});
+  }
+  return detail;
+}
+
+// Where the parser stopped, and what the explanations of each area of a line read.
+struct ErrorSite {
+  const LineShape& shape;
+  std::size_t at;  // the found token's first byte
+  int found;
+  std::string found_text;
+  std::string shown;  // the found token as a message names it
+  int expected;
+};
+
+// Characters foreign to the language, and expressions written as other languages write them.
+std::optional<DiagnosticDetail> explain_in_expression(const ErrorSite& site) {
+  const auto& [shape, at, found, found_text, shown, expected] = site;
   if (found == stray_nul) {
     return detail_at(at, "a NUL byte is not part of this language",
                      "such bytes may stand only in strings and comments");
@@ -542,24 +627,38 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
     std::size_t begin = at;
     while (begin > shape.statement && is_name_char(shape.source[begin - 1])) --begin;
     if (is_digit(shape.source[begin])) {
-      return detail_at(begin, quoted(shape.text(begin, shape.name_end(at))) + " is not a number",
-                       std::string(number_suffix_hint));
+      DiagnosticDetail detail =
+          detail_at(begin, quoted(shape.text(begin, shape.name_end(at))) + " is not a number",
+                    std::string(number_suffix_hint));
+      detail.end = shape.name_end(at);
+      return detail;
     }
   }
   // P1.8: the period and a number, since only .0 to .7 select a bit.
   if (found == '.' && at + 1 < shape.end && is_digit(shape.source[at + 1])) {
     std::size_t digits_end = at + 1;
     while (digits_end < shape.end && is_digit(shape.source[digits_end])) ++digits_end;
-    return detail_at(
+    DiagnosticDetail detail = detail_at(
         at + 1, "bit number " + std::string(shape.text(at + 1, digits_end)) + " is outside 0..7",
         "a bit of a byte is selected with .0 to .7");
+    detail.end = digits_end;
+    return detail;
   }
   // Operators written as words, as other assemblers have them.
   const char before = previous_char(shape, at, shape.statement);
   const bool after_operand = is_name_char(before) || before == ')' || before == '\'';
   if ((found == TK_IDENT || found == TK_DIV) && after_operand) {
     const std::string hint = operator_word_hint(found_text);
-    if (!hint.empty()) return detail_at(at, quoted(found_text) + " is not an operator", hint);
+    if (!hint.empty()) {
+      DiagnosticDetail detail = detail_at(at, quoted(found_text) + " is not an operator", hint);
+      // "write '%'": the operator itself is the fix.
+      constexpr std::string_view lead = "write '";
+      if (hint.starts_with(lead) && hint.ends_with('\'')) {
+        detail.fixes.push_back(
+            {at, at + found_text.size(), hint.substr(lead.size(), hint.size() - lead.size() - 1)});
+      }
+      return detail;
+    }
   }
   if (const std::size_t word = previous_name(shape, at, shape.statement); word != npos) {
     const std::string_view name = shape.text(word, shape.name_end(word));
@@ -579,10 +678,14 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
                          ", and there are no comparisons");
   }
   if (found == '+' && std::string_view("#,(+-*/%|&<>").find(before) != npos) {
-    return detail_at(at, "there is no unary '+'", "leave the '+' out");
+    return with_fix(detail_at(at, "there is no unary '+'", "leave the '+' out"), at, at + 1, "");
   }
+  return std::nullopt;
+}
 
-  // A name at the start of a line is a label: what follows it is not its colon.
+// A name at the start of a line is a label: what follows it is not its colon.
+std::optional<DiagnosticDetail> explain_after_label(const ErrorSite& site) {
+  const auto& [shape, at, found, found_text, shown, expected] = site;
   if (shape.label != npos && !shape.label_colon && at == shape.skip_blanks(shape.label_end)) {
     const std::string label(shape.text(shape.label, shape.label_end));
     const std::string rest =
@@ -590,29 +693,42 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
     if (found == TK_EQU || (found == '.' && shape.word_kind == TK_EQU)) {
       const std::size_t value_from = found == '.' ? shape.word_end : shape.name_end(at);
       const std::string value = collapsed(shape.text(value_from, shape.comment));
-      return detail_at(at,
-                       found == '.' ? std::string("'.equ' names the symbol after it")
-                                    : quoted(found_text) + " is a directive here",
-                       "write '.equ " + label + ", " + (value.empty() ? "VALUE" : value) + "'");
+      // A byte and a bit number name a bit, which .flag defines.
+      const std::string directive = names_selected_bit(value) ? ".flag " : ".equ ";
+      const std::string statement = directive + label + ", " + (value.empty() ? "VALUE" : value);
+      DiagnosticDetail detail =
+          detail_at(at,
+                    found == '.' ? std::string("'.equ' names the symbol after it")
+                                 : quoted(found_text) + " is a directive here",
+                    "write '" + statement + "'");
+      if (value.empty()) return detail;
+      return with_fix(std::move(detail), shape.label, statement_end(shape), statement);
     }
-    if (is_directive_word(found)) {
-      return detail_at(
-          at, quoted(found_text) + " is a directive here",
-          "write '" + label + ": ." + found_text + (rest.empty() ? "" : " " + rest) + "'");
+    if (is_directive_keyword(found)) {
+      return with_fix(detail_at(at, quoted(found_text) + " is a directive here",
+                                "write '" + label + ": ." + found_text +
+                                    (rest.empty() ? "" : " " + rest) + "'"),
+                      shape.label_end, at, ": .");
     }
     if (is_mnemonic(found) || found == '.') {
-      return detail_at(shape.label_end, "label " + quoted(label) + " needs a colon",
-                       "write '" + label + ":'");
+      return with_fix(detail_at(shape.label_end, "label " + quoted(label) + " needs a colon",
+                                "write '" + label + ":'"),
+                      shape.label_end, shape.label_end, ":");
     }
-    return detail_at(shape.label, "unknown instruction " + quoted(label),
-                     unknown_word_hint(label, found == '\n' || found == end_of_input));
+    return unknown_instruction(shape.label, shape.label_end, label,
+                               found == '\n' || found == end_of_input);
   }
+  return std::nullopt;
+}
 
-  // The first word of a statement.
+// The first word of a statement.
+std::optional<DiagnosticDetail> explain_statement_start(const ErrorSite& site) {
+  const auto& [shape, at, found, found_text, shown, expected] = site;
   if (at == shape.statement) {
-    if (is_directive_word(found)) {
-      return detail_at(at, quoted(found_text) + " is a directive here",
-                       "write '." + found_text + "'");
+    if (is_directive_keyword(found)) {
+      return with_fix(
+          detail_at(at, quoted(found_text) + " is a directive here", "write '." + found_text + "'"),
+          at, at, ".");
     }
     const std::size_t after = shape.skip_blanks(shape.name_end(at));
     const bool colon_follows = after < shape.end && shape.source[after] == ':';
@@ -621,8 +737,7 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
         return detail_at(at, "a line holds one label",
                          "put '" + found_text + ":' on a line of its own");
       }
-      return detail_at(at, "unknown instruction " + quoted(found_text),
-                       unknown_word_hint(found_text, false));
+      return unknown_instruction(at, at + found_text.size(), found_text, false);
     }
     if (is_operand_word(found) && colon_follows) {
       return detail_at(at, quoted(found_text) + " is a reserved word and cannot name a label",
@@ -630,7 +745,12 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
     }
     return detail_at(at, "expected an instruction or a directive, found " + shown);
   }
+  return std::nullopt;
+}
 
+// Within a directive, after its period.
+std::optional<DiagnosticDetail> explain_in_directive(const ErrorSite& site) {
+  const auto& [shape, at, found, found_text, shown, expected] = site;
   if (shape.directive) {
     const std::string word = shape.word_text();
     if (shape.word == npos || at == shape.word || at < shape.word) {
@@ -638,7 +758,7 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
       if (hint.empty() && is_mnemonic(shape.word_kind)) {
         hint = "an instruction is written without a period";
       }
-      if (hint.empty()) hint = "the directives are .org, .db, .dw, .skip, .equ, .flag and .end";
+      if (hint.empty()) hint = "the directives are " + directive_list();
       if (shape.word == npos) return detail_at(at, "expected a directive after '.'", hint);
       return detail_at(at, quoted("." + found_text) + " is not a directive", hint);
     }
@@ -675,20 +795,33 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
                          "write " + pattern);
       }
     }
+    if (shape.word_kind == TK_EQU && found == TK_BITSEL) {
+      const std::string operands = collapsed(shape.text(first_operand, shape.comment));
+      return with_fix(detail_at(at, "'.equ' names a value, and a bit is named with '.flag'",
+                                "write '.flag " + operands + "'"),
+                      shape.statement, shape.word_end, ".flag");
+    }
     if (expected == ',' && names_symbol) {
-      return detail_at(at, "expected ',' after the name",
-                       "write '" + with_inserted(shape, at, ",") + "'");
+      return with_fix(detail_at(at, "expected ',' after the name",
+                                "write '" + with_inserted(shape, at, ",") + "'"),
+                      blanks_before(shape, at, shape.word_end), at, ", ");
     }
     if ((shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD) && begins_operand(found)) {
-      return detail_at(at, "expected ',' between the items",
-                       "write '" + with_inserted(shape, at, ",") + "'");
+      return with_fix(detail_at(at, "expected ',' between the items",
+                                "write '" + with_inserted(shape, at, ",") + "'"),
+                      blanks_before(shape, at, shape.word_end), at, ", ");
     }
     if (found == ',' && (shape.word_kind == TK_ORG || shape.word_kind == TK_SKIP)) {
       return detail_at(at, quoted(name) + " takes one value");
     }
     if (shape.word_kind == TK_END) return detail_at(at, "'.end' takes no operand");
   }
+  return std::nullopt;
+}
 
+// Within an instruction's operands.
+std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
+  const auto& [shape, at, found, found_text, shown, expected] = site;
   if (!shape.directive && is_mnemonic(shape.word_kind) && at > shape.word) {
     const std::string mnemonic = shape.word_text();
     const std::string operands = collapsed(shape.text(shape.word_end, shape.comment));
@@ -710,14 +843,17 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
         begins_operand(found) && found != '-' && found != '*' && found != '/') {
       static constexpr std::array<std::string_view, 3> ordinals = {"first", "second", "third"};
       const int count = std::min(commas, 2);
-      return detail_at(at,
-                       "expected ',' after the " +
-                           std::string(ordinals[static_cast<std::size_t>(count)]) + " operand",
-                       "write '" + with_inserted(shape, at, ",") + "'");
+      return with_fix(
+          detail_at(at,
+                    "expected ',' after the " +
+                        std::string(ordinals[static_cast<std::size_t>(count)]) + " operand",
+                    "write '" + with_inserted(shape, at, ",") + "'"),
+          blanks_before(shape, at, shape.word_end), at, ", ");
     }
     if (expected == '#' && begins_value(found)) {
-      return detail_at(at, "expected '#' before the value",
-                       "write '" + with_inserted(shape, at, "#") + "'");
+      return with_fix(detail_at(at, "expected '#' before the value",
+                                "write '" + with_inserted(shape, at, "#") + "'"),
+                      at, at, "#");
     }
     if (expected == ')') return detail_at(at, "expected ')' to close the '('");
     const char last = previous_char(shape, at, shape.word_end);
@@ -725,14 +861,29 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t toke
         std::string_view(",#@+-*/%|&<>(!").find(last) != npos && last != '\0') {
       return detail_at(at, "expected an operand after " + quoted(std::string(1, last)));
     }
-    return detail_at(at, upper(mnemonic) + " has no form " + quoted(statement_text(shape)),
+    return detail_at(at, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
                      form_hint(mnemonic, operands));
   }
+  return std::nullopt;
+}
 
-  if (expected != 0) {
-    return detail_at(at, "expected " + describe_expected(expected) + ", found " + shown);
+}  // namespace
+
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& token,
+                                      int expected) {
+  const LineShape shape = shape_of(line);
+  const std::string found_text(shape.text(token.start, token.end));
+  const ErrorSite site{
+      shape, token.start, token.kind, found_text, describe_found(token.kind, found_text), expected};
+  for (const auto explain : {explain_in_expression, explain_after_label, explain_statement_start,
+                             explain_in_directive, explain_in_operands}) {
+    if (std::optional<DiagnosticDetail> detail = explain(site)) return *std::move(detail);
   }
-  return detail_at(at, "unexpected " + shown);
+  const std::size_t at = token.start;
+  if (expected != 0) {
+    return detail_at(at, "expected " + describe_expected(expected) + ", found " + site.shown);
+  }
+  return detail_at(at, "unexpected " + site.shown);
 }
 
 DiagnosticDetail explain_missing_form(const SourceLineAt& line) {
@@ -748,7 +899,8 @@ DiagnosticDetail explain_missing_form(const SourceLineAt& line) {
   std::string hint = form_hint(mnemonic, operands);
   if (mnemonic == "setb") hint += ", and 'mov a, #0FFh' sets every bit of A";
   if (mnemonic == "xch") hint += ", and 'mov' loads a constant";
-  return detail_at(at, upper(mnemonic) + " has no form " + quoted(statement_text(shape)), hint);
+  return detail_at(at, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
+                   hint);
 }
 
 DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one,
@@ -757,9 +909,13 @@ DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bo
   // FFh: hexadecimal digits and the suffix, without the leading digit that makes a number.
   if (name.size() >= 2 && (name.back() == 'h' || name.back() == 'H') &&
       std::all_of(name.begin(), name.end() - 1, [](char c) { return is_hex_digit(c); })) {
-    return detail_at(
-        offset, shown + " is a name, not a number",
-        "write '0" + std::string(name) + "': a hexadecimal number begins with a digit");
+    DiagnosticDetail detail =
+        detail_at(offset, shown + " is a name, not a number",
+                  "write '0" + std::string(name) + "': a hexadecimal number begins with a digit");
+    if (offset != DiagnosticDetail::at_token) {
+      detail.fixes.push_back({offset, offset + name.size(), "0" + std::string(name)});
+    }
+    return detail;
   }
   if (pass_one) {
     return detail_at(offset,
@@ -768,7 +924,7 @@ DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bo
                          "pass 1",
                      ".org, .skip, .equ and .if take only names defined further up");
   }
-  const std::string w = lower(name);
+  const std::string w = lower_ascii(name);
   std::string hint = "define it as a label, or with .equ or .flag";
   if (w.size() >= 2 && w[0] == 'r' && std::all_of(w.begin() + 1, w.end(), is_digit)) {
     hint = "the registers are R0 to R7";
@@ -834,7 +990,7 @@ DiagnosticDetail explain_relative_reach(const SourceLineAt& line, std::size_t of
   if (mnemonic == "djnz") hint = "shorten the loop, or let 'djnz' reach an 'ljmp' to the target";
   return detail_at(offset,
                    "the target is " + signed_distance + " bytes away, beyond the reach of " +
-                       upper(mnemonic) + " (-128..+127)",
+                       upper_ascii(mnemonic) + " (-128..+127)",
                    hint);
 }
 

@@ -20,11 +20,21 @@ struct SourceLineAt {
   std::size_t line_start = 0;
 };
 
-/// The syntax error at the token of kind `found` that begins at `token_offset` (the parser's
-/// kinds: 0 is the end of the input, 256 a NUL byte). `expected` is the kind that the parser
-/// wanted there, or 0 when it wanted one of several.
-DiagnosticDetail explain_syntax_error(const SourceLineAt& line, std::size_t token_offset, int found,
+/// The token at which the parser stopped: its kind (the parser's kinds: 0 is the end of the
+/// input, 256 a NUL byte) and where the lexer found it.
+struct FoundToken {
+  int kind = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;  ///< Past its last byte.
+};
+
+/// The syntax error at `token`. `expected` is the kind that the parser wanted there, or 0
+/// when it wanted one of several.
+DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& token,
                                       int expected);
+
+/// The directives as a message lists them, ".org, .db, ... and .endif".
+std::string directive_list();
 
 /// An instruction whose operands parse but that the 8051 lacks (SETB A, XCH A,#data, XCHD
 /// with a source other than @Ri): "SETB has no form 'setb a'".

@@ -1,5 +1,6 @@
 #include "assemble/instruction_forms.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,8 +13,6 @@ namespace {
 
 using enum OperandForm;
 
-constexpr int first_mnemonic = TK_ACALL;
-constexpr int last_mnemonic = TK_XRL;
 constexpr std::size_t mnemonic_count = last_mnemonic - first_mnemonic + 1;
 
 }  // namespace
@@ -188,6 +187,47 @@ constexpr bool opcode_fields_clear() {
 }
 static_assert(opcode_fields_clear(), "the bits that the operands fill in are clear");
 
+// A form's opcode field is that of its register or page operand, which its spelling shows.
+constexpr bool spellings_match_fields() {
+  for (std::size_t i = 0; i < operand_form_count; ++i) {
+    const auto form = static_cast<OperandForm>(i);
+    const std::string_view spelling = operand_form_spelling(form);
+    const std::uint8_t expected = spelling.find("Rn") != std::string_view::npos    ? 0x07
+                                  : spelling.find("@Ri") != std::string_view::npos ? 0x01
+                                  : spelling == "addr11"                           ? 0xE0
+                                                                                   : 0x00;
+    if (opcode_field(form) != expected) return false;
+  }
+  return true;
+}
+static_assert(spellings_match_fields(), "each spelling agrees with its form's opcode field");
+
+// The bytes that one operand, as a spelling writes it, adds after the opcode.
+constexpr int operand_bytes(std::string_view operand) {
+  if (operand == "addr16" || operand == "#data16") return 2;
+  if (operand == "direct" || operand == "#data" || operand == "bit" || operand == "/bit" ||
+      operand == "rel" || operand == "addr11") {
+    return 1;
+  }
+  return 0;
+}
+
+// Each row's length is its opcode and the bytes of the operands that its spelling names.
+constexpr bool lengths_follow_spellings() {
+  for (const InstructionForm& row : instruction_forms) {
+    std::string_view spelling = operand_form_spelling(row.form);
+    int length = 1;
+    while (!spelling.empty()) {
+      const std::size_t comma = spelling.find(',');
+      length += operand_bytes(spelling.substr(0, comma));
+      spelling = comma == std::string_view::npos ? std::string_view() : spelling.substr(comma + 1);
+    }
+    if (length != row.length) return false;
+  }
+  return true;
+}
+static_assert(lengths_follow_spellings(), "a row's length is what its operands' spelling holds");
+
 // Every byte value but A5 is the opcode of exactly one form with one value of its field, so
 // the table is the whole 8051 instruction set and encodes no byte twice.
 constexpr bool every_opcode_but_a5_once() {
@@ -222,6 +262,16 @@ static_assert(instruction_forms.size() < 256, "row numbers fit a byte");
 constexpr RowIndex row_index = make_row_index();
 
 }  // namespace
+
+std::span<const InstructionForm> forms_of(int mnemonic) {
+  const auto first =
+      std::find_if(instruction_forms.begin(), instruction_forms.end(),
+                   [mnemonic](const InstructionForm& row) { return row.mnemonic == mnemonic; });
+  const auto last =
+      std::find_if(first, instruction_forms.end(),
+                   [mnemonic](const InstructionForm& row) { return row.mnemonic != mnemonic; });
+  return {first, last};
+}
 
 const InstructionForm* find_instruction_form(int mnemonic, OperandForm form) {
   if (mnemonic < first_mnemonic || mnemonic > last_mnemonic) return nullptr;

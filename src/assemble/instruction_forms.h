@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 namespace tarvik {
 
@@ -58,6 +60,67 @@ enum class OperandForm : std::uint8_t {
 inline constexpr std::size_t operand_form_count =
     static_cast<std::size_t>(OperandForm::at_ri_data_rel) + 1;
 
+/// How each form is written, in the order of OperandForm: its operands separated by commas
+/// (the spellings of the comments above, without their alternatives).
+inline constexpr std::array<std::string_view, operand_form_count> operand_form_spellings = {
+    "",
+    "A",
+    "AB",
+    "C",
+    "DPTR",
+    "Rn",
+    "@Ri",
+    "direct",
+    "bit",
+    "rel",
+    "addr11",
+    "addr16",
+    "@A+DPTR",
+    "A,Rn",
+    "A,direct",
+    "A,@Ri",
+    "A,#data",
+    "A,@A+DPTR",
+    "A,@A+PC",
+    "A,@DPTR",
+    "@Ri,A",
+    "@DPTR,A",
+    "direct,A",
+    "direct,#data",
+    "C,bit",
+    "C,/bit",
+    "bit,C",
+    "Rn,A",
+    "Rn,direct",
+    "Rn,#data",
+    "direct,Rn",
+    "direct,direct",
+    "direct,@Ri",
+    "@Ri,direct",
+    "@Ri,#data",
+    "DPTR,#data16",
+    "bit,rel",
+    "Rn,rel",
+    "direct,rel",
+    "A,direct,rel",
+    "A,#data,rel",
+    "Rn,#data,rel",
+    "@Ri,#data,rel",
+};
+
+constexpr std::string_view operand_form_spelling(OperandForm form) {
+  return operand_form_spellings[static_cast<std::size_t>(form)];
+}
+
+/// How many operands the form has: 0 to 3.
+constexpr int operand_count(OperandForm form) {
+  const std::string_view spelling = operand_form_spelling(form);
+  if (spelling.empty()) return 0;
+  int count = 1;
+  for (const char c : spelling) count += c == ',' ? 1 : 0;
+  return count;
+}
+
 /// The opcode bits that a form's operands fill in: the register number of Rn, the pointer
 /// register of @Ri, or bits 10-8 of an 11-bit address in bits 7-5; 0 for every other form.
 constexpr std::uint8_t opcode_field(OperandForm form) {
@@ -97,6 +160,9 @@ struct InstructionForm {
 
 /// Every form of the 8051 instruction set, grouped by mnemonic in token order.
 extern const std::array<InstructionForm, 111> instruction_forms;
+
+/// The rows of a mnemonic token, in table order; empty for a token that is no mnemonic.
+std::span<const InstructionForm> forms_of(int mnemonic);
 
 /// The row of a mnemonic token and form; nullptr when the mnemonic has no such form.
 const InstructionForm* find_instruction_form(int mnemonic, OperandForm form);

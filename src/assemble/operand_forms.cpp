@@ -20,10 +20,6 @@ namespace tarvik {
 
 namespace {
 
-bool is_register_token(int kind) {
-  return kind >= TK_R0 && kind <= TK_R7;
-}
-
 std::uint8_t high_byte(std::int32_t value) {
   return static_cast<std::uint8_t>((static_cast<std::uint32_t>(value) >> 8) & 0xFFu);
 }
@@ -36,7 +32,7 @@ std::uint8_t high_byte(std::int32_t value) {
 int Parser::parse_register() {
   const StackCheck check(depth_);
   const int kind = peek();
-  if (!is_register_token(kind)) syntax_error();
+  if (!is_register(kind)) syntax_error();
   shift();
   reduce(1);
   return kind - TK_R0;
@@ -46,7 +42,7 @@ int Parser::parse_register() {
 int Parser::parse_indirect_register() {
   const StackCheck check(depth_);
   const int kind = peek();
-  if (!is_register_token(kind)) syntax_error();
+  if (!is_register(kind)) syntax_error();
   shift();
   const int number = kind - TK_R0;
   // Only R0 and R1 can address memory indirectly. The check needs no operand value, so it
@@ -208,7 +204,7 @@ OperandMode Parser::parse_acc_source() {
   expect(TK_A);
   expect(',');
   const int kind = peek();
-  if (is_register_token(kind)) {
+  if (is_register(kind)) {
     const int n = parse_register();
     reduce(3);
     return make_mode(OperandForm::a_rn, n);
@@ -329,7 +325,7 @@ OperandMode Parser::parse_mov_operands() {
 /// Completes the rule after the caller has shifted `byte_operand ','`.
 OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
   const int kind = peek();
-  if (is_register_token(kind)) {
+  if (is_register(kind)) {
     const int n = parse_register();
     reduce(3);
     return make_mode(OperandForm::direct_rn, n, direct);
@@ -358,13 +354,16 @@ OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
 
 ///  mov_operands ::= byte_operand TK_BITSEL ',' TK_C
 /// Completes the rule after the caller has reduced `byte_operand`.
-OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address) {
+OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address, std::size_t byte_at) {
   const int bit = peek_value().number & 7;
   expect(TK_BITSEL);
   expect(',');
   expect(TK_C);
   std::int32_t address = byte_address;
-  if (state_.current_pass == Pass::emit) address = compose_bit_address(byte_address, bit, diag_);
+  // The checks run once C has been read, but the fault is in the byte address.
+  if (state_.current_pass == Pass::emit) {
+    address = compose_bit_address(byte_address, bit, diag_, byte_at);
+  }
   reduce(4);
   return make_mode(OperandForm::bit_c, 0, address);
 }
@@ -385,13 +384,14 @@ OperandMode Parser::parse_data_operands(int mnemonic) {
     if (mnemonic == TK_XRL) syntax_error();
     return parse_carry_source();
   }
-  if (is_register_token(kind) || kind == '@' || kind == TK_DPTR) {
+  if (is_register(kind) || kind == '@' || kind == TK_DPTR) {
     if (!is_mov) syntax_error();
     return parse_mov_operands();
   }
+  const std::size_t direct_at = operand_offset();
   const std::int32_t direct = parse_byte_operand();
   if (is_mov && peek() == TK_BITSEL) {
-    return parse_mov_selected_bit(direct);
+    return parse_mov_selected_bit(direct, direct_at);
   }
   expect(',');
   if (peek() == TK_A || peek() == '#') {
@@ -415,7 +415,7 @@ OperandMode Parser::parse_bit_branch_operands() {
 ///                  |  byte_operand ',' rel_target3
 OperandMode Parser::parse_djnz_operands() {
   const StackCheck check(depth_);
-  if (is_register_token(peek())) {
+  if (is_register(peek())) {
     const int n = parse_register();
     expect(',');
     const std::int32_t offset = parse_rel_target2();
@@ -484,7 +484,7 @@ OperandMode Parser::parse_inc_dec_operand() {
     reduce(1);
     return make_mode(OperandForm::a);
   }
-  if (is_register_token(kind)) {
+  if (is_register(kind)) {
     const int n = parse_register();
     reduce(1);
     return make_mode(OperandForm::rn, n);

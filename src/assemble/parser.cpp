@@ -61,10 +61,6 @@ constexpr bool can_follow_expr(int kind) {
   return kind == '\n' || kind == ',' || kind == ')' || kind == TK_BITSEL;
 }
 
-constexpr bool is_mnemonic(int kind) {
-  return kind >= TK_ACALL && kind <= TK_XRL;
-}
-
 Parser::ExprValue known(std::uint32_t value) {
   Parser::ExprValue result;
   result.number = static_cast<std::int32_t>(value);
@@ -97,8 +93,13 @@ void Parser::stack_overflow() {
 
 void Parser::syntax_error(int expected) {
   const int found = peek();
-  diag_.parser_error("syntax error",
-                     explain_syntax_error(current_line(), lexer_.token_offset(), found, expected));
+  const std::size_t start = lexer_.token_offset();
+  // The end of a line or of the input is a place between characters, not a range.
+  const bool at_end = found == '\n' || found == end_of_input;
+  diag_.parser_error(
+      "syntax error",
+      explain_syntax_error(current_line(), {found, start, at_end ? start : lexer_.token_end()},
+                           expected));
 }
 
 SourceLineAt Parser::current_line() const {
@@ -435,6 +436,7 @@ std::int32_t Parser::parse_address_expr() {
 ///  flag_base   ::= TK_IDENT | TK_NUMBER
 std::int32_t Parser::parse_flag_target() {
   const StackCheck check(depth_);
+  const std::size_t base_at = operand_offset();
   std::int32_t base = 0;
   if (peek() == TK_IDENT) {
     const SymbolEntry* entry = peek_value().symbol;
@@ -459,7 +461,7 @@ std::int32_t Parser::parse_flag_target() {
   const int bit = peek_value().number;
   shift();
   reduce(2);
-  return compose_bit_address(base, bit, diag_);
+  return compose_bit_address(base, bit, diag_, base_at);
 }
 
 // ---- checked operands ----

@@ -219,8 +219,9 @@ class Parser {
   OperandMode parse_mov_operands();
   /// mov_operands after `byte_operand ','`.
   OperandMode parse_mov_operands_from_direct(std::int32_t direct);
-  /// mov_operands `byte_operand TK_BITSEL ',' TK_C`, at the bit selector.
-  OperandMode parse_mov_selected_bit(std::int32_t byte_address);
+  /// mov_operands `byte_operand TK_BITSEL ',' TK_C`, at the bit selector; `byte_at` is where
+  /// the byte address begins.
+  OperandMode parse_mov_selected_bit(std::int32_t byte_address, std::size_t byte_at);
   OperandMode parse_bit_branch_operands();
   OperandMode parse_djnz_operands();
   OperandMode parse_cjne_operands();

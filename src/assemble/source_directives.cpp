@@ -7,6 +7,7 @@
 #include "assemble/parser.h"
 #include "base/diagnostics.h"
 #include "listing/listing_writer.h"
+#include "scan/keyword_table.h"
 #include "scan/lexer.h"
 #include "scan/source_files.h"
 #include "scan/symbol_table.h"
@@ -20,7 +21,7 @@ namespace tarvik {
 /// The words are names (TK_IDENT) in any case; parse_directive has shifted the period.
 std::int32_t Parser::parse_source_directive() {
   const SymbolEntry* word = peek_value().symbol;
-  if (compare_nocase(word->name, "include") == 0) {
+  if (find_source_directive(word->name) == SourceDirective::include) {
     shift();
     if (peek() != TK_STRING) syntax_error();
     // The text lives in the lexer only until the next token is read.

@@ -242,9 +242,11 @@ std::string signed_text(std::uint32_t value) {
 
 }  // namespace
 
-void Warnings::report(std::string_view message, std::string_view hint, std::size_t offset) {
+void Warnings::report(std::string_view message, std::string_view hint, std::size_t offset,
+                      std::size_t end) {
   DiagnosticDetail detail;
   detail.offset = offset;
+  detail.end = end;
   detail.hint = std::string(hint);
   diag_.warning(message, detail, mode_ == WarningMode::errors);
 }
@@ -334,7 +336,8 @@ void Warnings::expression(std::string_view source, std::span<const ExprPiece> pi
   const std::string as_written = written(source, pieces.front().begin, pieces.back().end);
   report(quoted(as_written) + " is " + own_text + " = " + signed_text(*own_value) +
              " here, where C reads " + c_text + " = " + signed_text(*c_value),
-         "write the parentheses: '" + own_text + "' or '" + c_text + "'", pieces.front().begin);
+         "write the parentheses: '" + own_text + "' or '" + c_text + "'", pieces.front().begin,
+         pieces.back().end);
 }
 
 }  // namespace tarvik

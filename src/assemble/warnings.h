@@ -67,7 +67,9 @@ class Warnings {
   void expression(std::string_view source, std::span<const ExprPiece> pieces, std::int32_t value);
 
  private:
-  void report(std::string_view message, std::string_view hint, std::size_t offset);
+  /// `end`: past what the warning points at; at_token: the end of the token at `offset`.
+  void report(std::string_view message, std::string_view hint, std::size_t offset,
+              std::size_t end = static_cast<std::size_t>(-1));
 
   RunState& state_;
   Diagnostics& diag_;

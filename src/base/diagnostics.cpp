@@ -29,9 +29,13 @@ SourceLineView view_source_line(std::string_view source, std::size_t line_start,
     const auto byte = static_cast<unsigned char>(c);
     view.text.push_back((byte < 0x20 && c != '\t') || byte == 0x7F ? '?' : c);
   }
-  const std::size_t from_start = offset < line_start ? 0 : offset - line_start;
-  view.column = static_cast<int>(std::min<std::size_t>(from_start, 1u << 30)) + 1;
+  view.column = source_column(line_start, offset);
   return view;
+}
+
+int source_column(std::size_t line_start, std::size_t offset) {
+  const std::size_t from_start = offset < line_start ? 0 : offset - line_start;
+  return static_cast<int>(std::min<std::size_t>(from_start, 1u << 30)) + 1;
 }
 
 Diagnostics::Showing Diagnostics::showing(Severity severity) {
@@ -69,12 +73,11 @@ void Diagnostics::write_hidden_count() {
   }
   err_.flush();
   if (records_ != nullptr) {
-    records_->push_back(DiagnosticRecord{.file = file_name_,
-                                         .line = 0,
-                                         .column = 0,
-                                         .severity = Severity::error,
-                                         .message = message,
-                                         .hint = {}});
+    DiagnosticRecord record;
+    record.file = file_name_;
+    record.severity = Severity::error;
+    record.message = message;
+    records_->push_back(std::move(record));
   }
 }
 
@@ -86,21 +89,36 @@ bool Diagnostics::report(Severity severity, std::string_view message,
   // The editor form and the records say more where the caller knows more.
   const bool wants_place = form_ == DiagnosticForm::gnu || records_ != nullptr;
   SourceLineView place;
+  int end_column = 0;
+  std::vector<DiagnosticFix> fixes;
   if (wants_place && position_ != nullptr) {
     const std::string_view source = position_->source_text();
     const bool other_line = detail.line_start != DiagnosticDetail::at_token;
     const std::size_t line_start = other_line ? detail.line_start : position_->line_offset();
     std::size_t offset = detail.offset;
+    std::size_t end = detail.end;
     if (offset == DiagnosticDetail::at_token) {
       offset = position_->token_offset();
+      if (end == DiagnosticDetail::at_token) end = position_->token_end();
       // A report made once its line has ended (the location counter's, say) points at the
       // line's statement rather than past its end.
       if (other_line || position_->line_ended()) {
         offset = std::min(line_start, source.size());
         while (offset < source.size() && is_blank(source[offset])) ++offset;
+        end = other_line ? offset : position_->end_of_token_at(offset);
       }
+    } else if (end == DiagnosticDetail::at_token) {
+      end = other_line ? offset : position_->end_of_token_at(offset);
     }
     place = view_source_line(source, line_start, offset);
+    // A range ends on its own line: a newline token's end is the line feed.
+    end = std::clamp(end, offset, std::max(offset, line_start + place.text.size()));
+    end_column = source_column(line_start, end);
+    for (const DiagnosticDetail::Fix& fix : detail.fixes) {
+      fixes.push_back(DiagnosticFix{source_column(line_start, fix.start),
+                                    source_column(line_start, std::max(fix.start, fix.end)),
+                                    fix.text});
+    }
   }
   const std::string_view text = detail.message.empty() ? message : detail.message;
   // A line of an included file is named by that file; the main source's by the run's name.
@@ -132,7 +150,13 @@ bool Diagnostics::report(Severity severity, std::string_view message,
       for (std::size_t i = 0; i < before; ++i) {
         err_.put(i < place.text.size() && place.text[i] == '\t' ? '\t' : ' ');
       }
-      err_.write("^\n");
+      err_.put('^');
+      // The rest of the range is underlined, as far as the line shows it.
+      const std::size_t last = std::min(static_cast<std::size_t>(end_column - 1),
+                                        std::max(place.text.size(), before + 1));
+      for (std::size_t i = before + 1; i < last; ++i) err_.put('~');
+      err_.put('\n');
+      for (const DiagnosticFix& fix : fixes) write_fix_it(file, fix);
     }
   } else {
     if (!state_.source_name.empty()) {
@@ -155,9 +179,47 @@ bool Diagnostics::report(Severity severity, std::string_view message,
     record.severity = severity;
     record.message = text;
     record.hint = detail.hint;
+    record.end_column = end_column;
+    record.fixes = std::move(fixes);
     records_->push_back(std::move(record));
   }
   return true;
+}
+
+void Diagnostics::write_fix_it(std::string_view file, const DiagnosticFix& fix) {
+  // As GCC writes them for tools: the file, the range [start, end) and the replacement, both
+  // as C strings.
+  const auto put_c_string = [this](std::string_view text) {
+    err_.put('"');
+    for (const char c : text) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        err_.put('\\');
+        err_.put(c);
+      } else if (byte < 0x20 || byte >= 0x7F) {
+        err_.put('\\');
+        err_.put(static_cast<char>('0' + ((byte >> 6) & 7u)));
+        err_.put(static_cast<char>('0' + ((byte >> 3) & 7u)));
+        err_.put(static_cast<char>('0' + (byte & 7u)));
+      } else {
+        err_.put(c);
+      }
+    }
+    err_.put('"');
+  };
+  err_.write("fix-it:");
+  put_c_string(file.empty() ? std::string_view("<source>") : file);
+  err_.write(":{");
+  err_.put_decimal(state_.line_number);
+  err_.put(':');
+  err_.put_decimal(fix.column);
+  err_.put('-');
+  err_.put_decimal(state_.line_number);
+  err_.put(':');
+  err_.put_decimal(fix.end_column);
+  err_.write("}:");
+  put_c_string(fix.text);
+  err_.put('\n');
 }
 
 void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail) {

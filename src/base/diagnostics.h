@@ -22,6 +22,15 @@ enum class Severity : unsigned char { fatal, error, warning };
 /// IDEs read, "FILE:LINE:COLUMN: error: message" followed by the source line and a caret.
 enum class DiagnosticForm : unsigned char { plain, gnu };
 
+/// A change to the diagnostic's line that would mend it: the columns from `column` up to
+/// (not including) `end_column` replaced by `text`. Equal columns insert; an empty text
+/// deletes.
+struct DiagnosticFix {
+  int column = 0;      ///< From 1.
+  int end_column = 0;  ///< Past the last character replaced.
+  std::string text;
+};
+
 /// One diagnostic as data, for callers that show it themselves (an editor, the web page).
 struct DiagnosticRecord {
   std::string file;  ///< The source's name, or the included file's; empty when none was given.
@@ -30,6 +39,10 @@ struct DiagnosticRecord {
   Severity severity = Severity::fatal;
   std::string message;  ///< Without the "line: N, " lead and the final period.
   std::string hint;     ///< What would have been accepted, where that is short; may be empty.
+  /// Past the last character of what the diagnostic points at, on the same line; equal to
+  /// `column` for a place between two characters, 0 when the column is not known.
+  int end_column = 0;
+  std::vector<DiagnosticFix> fixes;  ///< What would mend the line, where the hint says so.
 };
 
 /// Where the scanner stands in the source, for diagnostics that point into a line. The
@@ -43,6 +56,11 @@ class SourcePosition {
   virtual std::size_t token_offset() const = 0;
   /// Whether the token read last ended its line (a newline, or the end of the input).
   virtual bool line_ended() const = 0;
+  /// Past the last byte of the token read last.
+  virtual std::size_t token_end() const = 0;
+  /// Past the last byte of the token of the current line that begins at `offset`, among those
+  /// read so far; `offset` itself when none begins there.
+  virtual std::size_t end_of_token_at(std::size_t offset) const = 0;
 
  protected:
   ~SourcePosition() = default;
@@ -60,6 +78,16 @@ struct DiagnosticDetail {
   std::size_t line_start = at_token;
   std::string message;  ///< In place of the plain message; empty: the plain message.
   std::string hint;     ///< What would be accepted, where that is short; may be empty.
+  /// Past the last byte that the diagnostic points at; at_token: the end of the token that
+  /// begins at `offset`.
+  std::size_t end = at_token;
+  /// Byte ranges of the source and their replacements, on the diagnostic's line.
+  struct Fix {
+    std::size_t start = 0;
+    std::size_t end = 0;
+    std::string text;
+  };
+  std::vector<Fix> fixes{};
 };
 
 /// Writes every diagnostic line of a run and counts the counted errors: "line: N, message."
@@ -112,6 +140,7 @@ class Diagnostics {
   /// Returns false for a repetition of the first pass's, which is not written.
   bool report(Severity severity, std::string_view message, const DiagnosticDetail& detail,
               std::string_view plain_lead = {});
+  void write_fix_it(std::string_view file, const DiagnosticFix& fix);
 
   enum class Showing : unsigned char { shown, hidden, repeated };
   /// Whether a diagnostic of `severity` on the current line is written, hidden beyond the
@@ -142,5 +171,9 @@ struct SourceLineView {
 };
 SourceLineView view_source_line(std::string_view source, std::size_t line_start,
                                 std::size_t offset);
+
+/// The column (from 1) of `offset` on the line that begins at `line_start`, as
+/// view_source_line counts it.
+int source_column(std::size_t line_start, std::size_t offset);
 
 }  // namespace tarvik

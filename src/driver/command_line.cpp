@@ -1,15 +1,12 @@
 #include "driver/command_line.h"
 
+#include "base/source_chars.h"
 #include "base/text_sink.h"
 #include "output/format_registry.h"
 
 namespace tarvik {
 
 namespace {
-
-char fold_lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 constexpr std::string_view source_suffix = ".asm";
 
@@ -100,7 +97,7 @@ bool has_suffix_nocase(std::string_view text, std::string_view suffix) {
   if (text.size() < suffix.size()) return false;
   const std::string_view tail = text.substr(text.size() - suffix.size());
   for (std::size_t i = 0; i < suffix.size(); ++i) {
-    if (fold_lower(tail[i]) != fold_lower(suffix[i])) return false;
+    if (to_lower_ascii(tail[i]) != to_lower_ascii(suffix[i])) return false;
   }
   return true;
 }

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstddef>
 
 #include "driver/descriptor.h"
+#include "driver/whole_file.h"
 
 namespace tarvik {
 
@@ -22,21 +22,12 @@ std::string FileIncludes::read(const std::string& path, SourceFile& file) const 
                    static_cast<std::uint64_t>(info.st_ino)};
 
   // The size is where reading starts; a file that grows meanwhile is read to its end.
-  std::string text;
-  text.resize(info.st_size > 0 ? static_cast<std::size_t>(info.st_size) + 1 : 4096);
-  std::size_t length = 0;
-  for (;;) {
-    if (length == text.size()) text.resize(text.size() * 2);
-    const ssize_t got = ::read(source.fd(), text.data() + length, text.size() - length);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return "Cannot read include file: " + path;
-    }
-    length += static_cast<std::size_t>(got);
+  FileBytes bytes;
+  if (!read_whole_file(source.fd(), info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0,
+                       bytes)) {
+    return "Cannot read include file: " + path;
   }
-  text.resize(length);
-  file.text = std::move(text);
+  file.text.assign(bytes.text());
   return {};
 }
 

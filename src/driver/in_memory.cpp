@@ -2,7 +2,6 @@
 
 #include <memory>
 
-#include "assemble/assembly.h"
 #include "base/text_sink.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
@@ -55,43 +54,22 @@ AssembleResult assemble_in_memory(std::string_view source,
 }
 
 AssembleResult assemble_in_memory(std::string_view source, const AssembleOptions& options) {
-  const std::optional<std::string>& format_name = options.format_name;
-  const std::optional<std::string>& format_argument = options.format_argument;
-  const bool with_listing = options.with_listing;
   AssembleResult result;
   TextSink object;
   TextSink listing;
   TextSink diagnostics;
   TextSink symbols;
 
-  const OutputFormat& format = output_formats[select_output_format(format_name, diagnostics)];
-  if (format_name && !find_output_format(*format_name)) {
-    DiagnosticRecord warning;
-    warning.severity = Severity::warning;
-    warning.file = options.file_name;
-    warning.message =
-        "no format \"" + *format_name + "\", using \"" + std::string(format.name) + "\"";
-    result.records.push_back(std::move(warning));
-  }
+  const OutputFormat& format =
+      choose_output_format(options.format_name, diagnostics, &result.records, options.file_name);
   std::unique_ptr<ObjectWriter> format_writer = format.create();
   RangeRecorder writer(*format_writer, result);
-  writer.open(object, format_name.value_or(std::string()), format_argument);
+  const RunSinks sinks{object, diagnostics, options.with_listing ? &listing : nullptr,
+                       options.with_symbols ? &symbols : nullptr, &result.records};
+  const RunOutcome outcome = run_assembler(source, options, writer, sinks);
 
-  Assembly assembly(source, writer, with_listing ? &listing : nullptr, diagnostics);
-  assembly.record_diagnostics(result.records);
-  assembly.set_diagnostic_form(options.diagnostic_form, options.file_name);
-  assembly.set_source_identity(options.source_identity);
-  assembly.set_include_resolver(options.includes);
-  if (options.with_symbols) assembly.write_symbols_to(symbols);
-  assembly.set_keep_going(
-      options.keep_going.value_or(options.diagnostic_form == DiagnosticForm::gnu));
-  assembly.set_warnings(options.warnings.value_or(
-      options.diagnostic_form == DiagnosticForm::gnu ? WarningMode::on : WarningMode::off));
-  assembly.define_symbols(options.definitions);
-  result.completed = assembly.run();
-  writer.close();
-
-  result.error_count = assembly.state().error_count;
+  result.completed = outcome.completed;
+  result.error_count = outcome.error_count;
   result.exit_status = result.completed && result.error_count == 0 ? 0 : 1;
   result.object = object.text();
   result.listing = listing.text();

@@ -9,7 +9,7 @@
 #include "assemble/symbol_definitions.h"
 #include "assemble/warnings.h"
 #include "base/diagnostics.h"
-#include "scan/source_files.h"
+#include "driver/assembler_run.h"
 
 namespace tarvik {
 
@@ -35,30 +35,11 @@ struct AssembleResult {
   int exit_status = 1;  ///< 0 only when completed without any counted error.
 };
 
-/// How assemble_in_memory runs: the command line's -F, -A and -fdiagnostics, the name that
-/// the editor form, the records and the symbol file give the source, and what the run may
-/// read besides its source.
-struct AssembleOptions {
-  std::optional<std::string> format_name;
-  std::optional<std::string> format_argument;
+/// How assemble_in_memory runs: as any run (format, argument, diagnostic form, file name,
+/// what .include may read), and which of the optional outputs it makes.
+struct AssembleOptions : RunOptions {
   bool with_listing = true;
-  DiagnosticForm diagnostic_form = DiagnosticForm::plain;
-  /// Empty: records name no file, the editor form says "<source>", the symbol file shows
-  /// the main source's lines as ":LINE". Relative .include names are taken from its
-  /// directory.
-  std::string file_name;
-  /// Where .include finds its files. Without one (the default) every .include is refused
-  /// with a fatal diagnostic: a source that came with a web request must not read the
-  /// server's files.
-  const IncludeResolver* includes = nullptr;
-  FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
-  bool with_symbols = false;     ///< Writes AssembleResult::symbols.
-  /// Whether the run goes on after a fatal error to report every error; without a choice the
-  /// editor form does and the plain form does not.
-  std::optional<bool> keep_going;
-  /// Without a mode the editor form looks for the warnings and the plain form does not.
-  std::optional<WarningMode> warnings;
-  SymbolDefinitions definitions;  ///< Defined before the first line, as -D does.
+  bool with_symbols = false;  ///< Writes AssembleResult::symbols.
 };
 
 /// Assembles `source` from memory into memory, as the command line would. The records carry

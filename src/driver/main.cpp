@@ -11,11 +11,12 @@
 #include <string>
 #include <string_view>
 
-#include "assemble/assembly.h"
 #include "base/text_sink.h"
+#include "driver/assembler_run.h"
 #include "driver/command_line.h"
 #include "driver/descriptor.h"
 #include "driver/file_includes.h"
+#include "driver/whole_file.h"
 #include "output/format_registry.h"
 #include "output/object_writer.h"
 
@@ -37,48 +38,26 @@ constexpr std::string_view out_of_memory_message = "Cannot allocate memory.\n";
 
 /// The bytes of the source file, read once; both passes scan them.
 struct SourceText {
-  std::unique_ptr<char[]> bytes;
-  std::size_t size = 0;
+  FileBytes file;
   FileIdentity identity;  ///< Recognises an .include of the source itself.
-  std::string_view text() const { return {bytes.get(), size}; }
+  std::string_view text() const { return file.text(); }
 };
 
-/// Reads the whole file in one go, into memory that is not cleared first. A directory, or any
-/// read error, counts as a file that cannot be opened.
+/// Reads the whole file in one go. A directory, or any read error, counts as a file that
+/// cannot be opened.
 bool read_source(const std::string& name, SourceText& source) {
   const Descriptor file(open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.fd() < 0) return false;
-  // Room for the whole file and a byte more, so that the read after it finds the end; a pipe
-  // or a device starts with a block and doubles it as it fills.
   struct stat info {};
-  std::size_t capacity = 1 << 16;
+  std::size_t size_hint = 0;
   if (fstat(file.fd(), &info) == 0) {
     source.identity = {static_cast<std::uint64_t>(info.st_dev),
                        static_cast<std::uint64_t>(info.st_ino)};
-    if (S_ISREG(info.st_mode) && info.st_size > 0) {
-      capacity = static_cast<std::size_t>(info.st_size) + 1;
-    }
+    // A pipe or a device has no size to start from.
+    if (S_ISREG(info.st_mode) && info.st_size > 0)
+      size_hint = static_cast<std::size_t>(info.st_size);
   }
-  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(capacity);
-  std::size_t length = 0;
-  for (;;) {
-    if (length == capacity) {
-      std::unique_ptr<char[]> larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-      std::copy_n(bytes.get(), length, larger.get());
-      bytes = std::move(larger);
-      capacity *= 2;
-    }
-    const ssize_t got = read(file.fd(), bytes.get() + length, capacity - length);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    length += static_cast<std::size_t>(got);
-  }
-  source.bytes = std::move(bytes);
-  source.size = length;
-  return true;
+  return read_whole_file(file.fd(), size_hint, source.file);
 }
 
 /// Writes `message` with the first "%s" replaced by `name`; a name is never a format.
@@ -185,7 +164,20 @@ int run_command(int argc, const char* const* argv) {
   }
 
   if (line.cgi_mode) names.object_file_name = "stdout";
-  const OutputFormat& format = output_formats[select_output_format(line.format_name, err)];
+  RunOptions options;
+  options.format_name = line.format_name;
+  options.format_argument = line.format_argument;
+  options.diagnostic_form = line.diagnostic_form;
+  options.file_name = names.input_file_name;
+  options.source_identity = source.identity;
+  // A -cgi run assembles a web user's text, which must not read the server's files.
+  const FileIncludes file_includes;
+  if (!line.cgi_mode) options.includes = &file_includes;
+  // Without a choice on the command line, the editor form reports every error of the run and
+  // the warnings.
+  options.warnings = line.warnings;
+  options.definitions = line.definitions;
+  const OutputFormat& format = choose_output_format(line.format_name, err, nullptr, {});
   err.flush();
   const bool object_is_stdout = format.stdout_capable && names.object_file_name == "stdout";
   std::FILE* object_file =
@@ -197,21 +189,6 @@ int run_command(int argc, const char* const* argv) {
   // The writer closes its stream at the end, the standard output stream included.
   TextSink object(object_file, true);
   std::unique_ptr<ObjectWriter> writer = format.create();
-  writer->open(object, line.format_name.value_or(std::string()), line.format_argument);
-
-  Assembly assembly(source.text(), *writer, listing ? &*listing : nullptr, err);
-  assembly.set_diagnostic_form(line.diagnostic_form, names.input_file_name);
-  assembly.set_source_identity(source.identity);
-  // A -cgi run assembles a web user's text, which must not read the server's files.
-  const FileIncludes file_includes;
-  if (!line.cgi_mode) assembly.set_include_resolver(&file_includes);
-  if (symbols) assembly.write_symbols_to(*symbols);
-  assembly.define_symbols(line.definitions);
-  // The editor form reports every error of the run, and the warnings unless the command
-  // line says otherwise.
-  assembly.set_keep_going(line.diagnostic_form == DiagnosticForm::gnu);
-  assembly.set_warnings(line.warnings.value_or(
-      line.diagnostic_form == DiagnosticForm::gnu ? WarningMode::on : WarningMode::off));
   const bool cgi_mode = line.cgi_mode;
   const bool quiet = line.quiet;
   const auto announce_pass = [cgi_mode, quiet](int pass) {
@@ -221,14 +198,17 @@ int run_command(int argc, const char* const* argv) {
     // The object text may follow on the same stream in -cgi mode.
     std::fflush(stdout);
   };
-  bool completed = false;
+  const RunSinks sinks{object, err, listing ? &*listing : nullptr, symbols ? &*symbols : nullptr,
+                       nullptr};
+  RunOutcome outcome;
   try {
-    completed = assembly.run(announce_pass);
+    outcome = run_assembler(source.text(), options, *writer, sinks, announce_pass);
   } catch (const std::bad_alloc&) {
     report(err, out_of_memory_message);
+    writer->close();
   }
+  const bool completed = outcome.completed;
 
-  writer->close();
   const bool object_written = object.close();
   const bool listing_written = listing ? listing->close() : true;
   const bool symbols_written = symbols ? symbols->close() : true;
@@ -246,7 +226,7 @@ int run_command(int argc, const char* const* argv) {
   if (symbols && !completed) std::remove(names.symbol_file_name.c_str());
   if (cgi_mode) std::remove(names.input_file_name.c_str());
 
-  const bool clean = completed && assembly.state().error_count == 0 && !write_failed;
+  const bool clean = completed && outcome.error_count == 0 && !write_failed;
   return clean ? 0 : 1;
 }
 

@@ -11,22 +11,18 @@
 namespace tarvik {
 
 /// Intel HEX: data records of up to 16 bytes with 16-bit addresses, then the end-of-file record.
-class HexWriter final : public ObjectWriter {
- public:
-  void open(TextSink& sink, std::string_view format_name,
-            const std::optional<std::string>& argument) override;
-  void set_address(std::int32_t address) override;
-  void put_byte(std::int32_t value) override;
-  void close() override;
-
+class HexWriter final : public SinkWriter {
  private:
-  /// Writes the pending bytes as one data record and moves `record_address` past them.
+  void start(std::string_view format_name, const std::optional<std::string>& argument) override;
+  void move_to(std::int32_t address) override;
+  void add_byte(std::int32_t value) override;
+  void finish() override;
+  /// Writes the pending bytes as one data record and moves `record_address_` past them.
   void hex_flush_record();
 
-  TextSink* object_stream = nullptr;
-  std::array<std::uint8_t, 16> record_buffer{};
-  int record_count = 0;
-  std::uint32_t record_address = 0;
+  std::array<std::uint8_t, 16> record_buffer_{};
+  int record_count_ = 0;
+  std::uint32_t record_address_ = 0;
 };
 
 }  // namespace tarvik

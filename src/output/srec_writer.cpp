@@ -29,43 +29,36 @@ const SrecLayout& layout_of(char variant) {
 
 }  // namespace
 
-void SrecWriter::open(TextSink& sink, std::string_view format_name,
-                      const std::optional<std::string>& argument) {
-  object_stream = &sink;
-  srec_variant = format_name.size() >= 5 ? format_name[4] : '2';
-  address_offset = argument ? static_cast<std::uint32_t>(parse_format_argument(*argument)) : 0u;
-  record_count = 0;
-  record_address = 0;
-  sink.write("S0030000FC\n");
+void SrecWriter::start(std::string_view format_name, const std::optional<std::string>& argument) {
+  srec_variant_ = format_name.size() >= 5 ? format_name[4] : '2';
+  address_offset_ = argument ? static_cast<std::uint32_t>(parse_format_argument(*argument)) : 0u;
+  record_count_ = 0;
+  record_address_ = 0;
+  out().write("S0030000FC\n");
 }
 
-void SrecWriter::set_address(std::int32_t address) {
-  if (object_stream == nullptr) return;
-  if (record_count > 0) srec_flush_record();
-  record_address = static_cast<std::uint32_t>(address) + address_offset;
+void SrecWriter::move_to(std::int32_t address) {
+  if (record_count_ > 0) srec_flush_record();
+  record_address_ = static_cast<std::uint32_t>(address) + address_offset_;
 }
 
-void SrecWriter::put_byte(std::int32_t value) {
-  if (object_stream == nullptr) return;
-  record_buffer[static_cast<std::size_t>(record_count++)] = static_cast<std::uint8_t>(value);
-  if (record_count == 32) {
+void SrecWriter::add_byte(std::int32_t value) {
+  record_buffer_[static_cast<std::size_t>(record_count_++)] = static_cast<std::uint8_t>(value);
+  if (record_count_ == 32) {
     srec_flush_record();
-    record_address += 32u;
+    record_address_ += 32u;
   }
 }
 
-void SrecWriter::close() {
-  if (object_stream == nullptr) return;
-  if (record_count != 0) srec_flush_record();
-  object_stream->write(layout_of(srec_variant).terminator);
-  // Detach, so that nothing more reaches a sink whose owner is about to close it.
-  object_stream = nullptr;
+void SrecWriter::finish() {
+  if (record_count_ != 0) srec_flush_record();
+  out().write(layout_of(srec_variant_).terminator);
 }
 
 void SrecWriter::srec_flush_record() {
-  const SrecLayout& layout = layout_of(srec_variant);
+  const SrecLayout& layout = layout_of(srec_variant_);
   // The byte count covers the address, the data and the checksum.
-  const auto byte_count = static_cast<std::uint32_t>(record_count + layout.address_bytes + 1);
+  const auto byte_count = static_cast<std::uint32_t>(record_count_ + layout.address_bytes + 1);
   // The record is laid out here and handed to the sink in one write.
   char text[2 + 2 + 2 * 4 + 2 * 32 + 2 + 1];
   char* end = text;
@@ -79,19 +72,19 @@ void SrecWriter::srec_flush_record() {
   // The address field holds only as many bytes as the variant has: a larger sum of address and
   // offset is cut to them, in the field and in the checksum alike.
   for (int i = layout.address_bytes - 1; i >= 0; --i) {
-    const std::uint32_t address_byte = (record_address >> (8 * i)) & 0xFFu;
+    const std::uint32_t address_byte = (record_address_ >> (8 * i)) & 0xFFu;
     two_digits(address_byte);
     sum += address_byte;
   }
-  for (int i = 0; i < record_count; ++i) {
-    const std::uint8_t data = record_buffer[static_cast<std::size_t>(i)];
+  for (int i = 0; i < record_count_; ++i) {
+    const std::uint8_t data = record_buffer_[static_cast<std::size_t>(i)];
     two_digits(data);
     sum += data;
   }
   two_digits(~sum & 0xFFu);
   *end++ = '\n';
-  object_stream->write({text, static_cast<std::size_t>(end - text)});
-  record_count = 0;
+  out().write({text, static_cast<std::size_t>(end - text)});
+  record_count_ = 0;
 }
 
 }  // namespace tarvik

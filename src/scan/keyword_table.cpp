@@ -9,27 +9,6 @@
 
 namespace tarvik {
 
-// Ascending by upper-cased name, as the header promises (checked below).
-constexpr std::array<KeywordEntry, 66> keyword_table = {{
-    {"a", TK_A},       {"ab", TK_AB},     {"acall", TK_ACALL}, {"add", TK_ADD},
-    {"addc", TK_ADDC}, {"ajmp", TK_AJMP}, {"anl", TK_ANL},     {"byte", TK_BYTE},
-    {"c", TK_C},       {"cjne", TK_CJNE}, {"clr", TK_CLR},     {"cpl", TK_CPL},
-    {"da", TK_DA},     {"db", TK_BYTE},   {"dec", TK_DEC},     {"div", TK_DIV},
-    {"djnz", TK_DJNZ}, {"dptr", TK_DPTR}, {"dw", TK_WORD},     {"end", TK_END},
-    {"equ", TK_EQU},   {"flag", TK_FLAG}, {"inc", TK_INC},     {"jb", TK_JB},
-    {"jbc", TK_JBC},   {"jc", TK_JC},     {"jmp", TK_JMP},     {"jnb", TK_JNB},
-    {"jnc", TK_JNC},   {"jnz", TK_JNZ},   {"jz", TK_JZ},       {"lcall", TK_LCALL},
-    {"ljmp", TK_LJMP}, {"mov", TK_MOV},   {"movc", TK_MOVC},   {"movx", TK_MOVX},
-    {"mul", TK_MUL},   {"nop", TK_NOP},   {"org", TK_ORG},     {"orl", TK_ORL},
-    {"pc", TK_PC},     {"pop", TK_POP},   {"push", TK_PUSH},   {"r0", TK_R0},
-    {"r1", TK_R1},     {"r2", TK_R2},     {"r3", TK_R3},       {"r4", TK_R4},
-    {"r5", TK_R5},     {"r6", TK_R6},     {"r7", TK_R7},       {"ret", TK_RET},
-    {"reti", TK_RETI}, {"rl", TK_RL},     {"rlc", TK_RLC},     {"rr", TK_RR},
-    {"rrc", TK_RRC},   {"setb", TK_SETB}, {"sjmp", TK_SJMP},   {"skip", TK_SKIP},
-    {"subb", TK_SUBB}, {"swap", TK_SWAP}, {"word", TK_WORD},   {"xch", TK_XCH},
-    {"xchd", TK_XCHD}, {"xrl", TK_XRL},
-}};
-
 namespace {
 
 // The key of a word that is longer than every keyword; no word_key of a shorter one.
@@ -124,6 +103,13 @@ const KeywordEntry* find_keyword_key(std::uint64_t key) {
   if (index == empty_slot) return nullptr;
   // The slot holds the one keyword whose key leads there; any other word is compared to it.
   return keyword_keys[index] == key ? &keyword_table[index] : nullptr;
+}
+
+SourceDirective find_source_directive(std::string_view word) {
+  for (const SourceDirectiveWord& entry : source_directive_words) {
+    if (same_name_nocase(entry.name, word)) return entry.directive;
+  }
+  return SourceDirective::none;
 }
 
 const KeywordEntry* find_keyword(std::string_view word) {

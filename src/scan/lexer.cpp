@@ -67,18 +67,10 @@ constexpr CharClass class_of(char c) {
   return char_classes[static_cast<unsigned char>(c)];
 }
 
-// The value of a hexadecimal digit, or 16 for any other character.
-constexpr unsigned digit_value(char c) {
-  if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0');
-  if (c >= 'a' && c <= 'f') return static_cast<unsigned>(c - 'a' + 10);
-  if (c >= 'A' && c <= 'F') return static_cast<unsigned>(c - 'A' + 10);
-  return 16;
-}
-
 // A number runs over hexadecimal digits and the letters of the base prefixes and suffixes;
 // b and d are hexadecimal digits already.
 constexpr bool is_number_char(char c) {
-  return digit_value(c) < 16 || c == 'H' || c == 'h' || c == 'O' || c == 'o' || c == 'X' ||
+  return hex_digit_value(c) < 16 || c == 'H' || c == 'h' || c == 'O' || c == 'o' || c == 'X' ||
          c == 'x';
 }
 
@@ -118,6 +110,7 @@ DiagnosticDetail number_detail(std::string_view number, char digit, unsigned bas
                                std::size_t offset) {
   DiagnosticDetail detail;
   detail.offset = offset;
+  detail.end = offset + 1;
   const std::string shown = std::string("'") + digit + "'";
   switch (base) {
     case 2:
@@ -336,6 +329,33 @@ void Lexer::record_token(int kind, std::size_t line_start) {
     far_offsets_.push_back(position_);
   }
   tokens_met_.push_back(record);
+}
+
+std::size_t Lexer::end_of_token_at(std::size_t offset) const {
+  // A newline is a place at the end of its line rather than a range.
+  if (offset == token_start_) return line_finished_ ? offset : position_;
+  // The tokens of the current line are the last ones read; each record's start counts from
+  // the start of its line, which for all of them is the current line's.
+  std::size_t count = state_.current_pass == Pass::define ? tokens_met_.size() : tokens_replayed_;
+  std::size_t far = state_.current_pass == Pass::define ? far_offsets_.size() : far_replayed_;
+  const std::size_t line_start = line_offset();
+  bool newest = true;
+  while (count > 0) {
+    const TokenRecord record = tokens_met_[--count];
+    if (record.code == '\n' && !newest) break;
+    newest = false;
+    std::size_t start = line_start + record.start;
+    std::size_t end = start + record.length;
+    if (record.start == TokenRecord::far_start) {
+      if (far < 2) break;
+      far -= 2;
+      start = far_offsets_[far];
+      end = far_offsets_[far + 1];
+    }
+    if (start == offset) return record.code == '\n' ? start : end;
+    if (start < offset) break;
+  }
+  return offset;
 }
 
 int Lexer::replay_token() {
@@ -592,7 +612,7 @@ int Lexer::scan_number(int first) {
   // 32-bit wrapping: digits past the top keep only the low 32 bits of the value.
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
-    const unsigned digit = digit_value(text_[i]);
+    const unsigned digit = hex_digit_value(text_[i]);
     if (digit >= base) {
       std::string message(invalid);
       message.push_back(text_[i]);
@@ -603,6 +623,7 @@ int Lexer::scan_number(int first) {
       while (end < source_.size() && is_name_char(source_[end])) ++end;
       if (end > position_) {
         detail.offset = token_start_;
+        detail.end = end;
         detail.message = "'" + std::string(source_.substr(token_start_, end - token_start_)) +
                          "' is not a number";
         detail.hint = std::string(number_suffix_hint);

@@ -54,6 +54,9 @@ class Lexer final : public SourcePosition {
   }
   std::size_t token_offset() const override { return token_start_; }
   bool line_ended() const override { return line_finished_ || token_start_ >= source_.size(); }
+  std::size_t token_end() const override { return position_; }
+  /// Looks the token up in the record of the tokens read, the one the second pass replays.
+  std::size_t end_of_token_at(std::size_t offset) const override;
 
   /// Called at the end of the input: when the last line holds more than blanks and a comment
   /// but no line feed, hands its text over as a newline token would (in token_value() and

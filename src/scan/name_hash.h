@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/source_chars.h"
+
 namespace tarvik {
 
 /// Each byte upper-cased: only a to z change. Names are matched without regard to letter case
@@ -11,7 +13,7 @@ namespace tarvik {
 inline constexpr std::array<unsigned char, 256> upper_case = [] {
   std::array<unsigned char, 256> table{};
   for (unsigned c = 0; c < 256; ++c) {
-    table[c] = static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - ('a' - 'A') : c);
+    table[c] = static_cast<unsigned char>(to_upper_ascii(static_cast<char>(c)));
   }
   return table;
 }();

@@ -91,8 +91,9 @@ SymbolEntry& SymbolTable::add_entry(std::string_view name, std::uint32_t hash, S
   char* const text = reinterpret_cast<char*>(at + sizeof(SymbolEntry));
   name.copy(text, name.size());
   ++entry_count_;
-  return *std::construct_at(reinterpret_cast<SymbolEntry*>(at),
-                            SymbolEntry{{text, name.size()}, next, 0, hash, SymbolKind::none, 0, 0});
+  return *std::construct_at(
+      reinterpret_cast<SymbolEntry*>(at),
+      SymbolEntry{{text, name.size()}, next, 0, hash, SymbolKind::none, 0, 0});
 }
 
 void SymbolTable::grow() {

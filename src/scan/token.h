@@ -82,6 +82,26 @@ enum TokenKind : int {
   TK_IDENT,
 };
 
+/// The groups of token kinds that the grammar and its messages tell apart.
+inline constexpr int first_mnemonic = TK_ACALL;
+inline constexpr int last_mnemonic = TK_XRL;
+constexpr bool is_mnemonic(int kind) {
+  return kind >= first_mnemonic && kind <= last_mnemonic;
+}
+/// The directives whose words are reserved (.org to .end); .include, .if, .else and .endif
+/// are names after their period.
+constexpr bool is_directive_keyword(int kind) {
+  return kind >= TK_ORG && kind <= TK_END;
+}
+constexpr bool is_register(int kind) {
+  return kind >= TK_R0 && kind <= TK_R7;
+}
+/// The reserved words that name an operand: A, AB, C, PC, DPTR, R0 to R7.
+constexpr bool is_operand_word(int kind) {
+  return is_register(kind) || kind == TK_A || kind == TK_AB || kind == TK_C || kind == TK_PC ||
+         kind == TK_DPTR;
+}
+
 /// The value that comes with a token, and that the parser keeps beside each grammar symbol.
 /// Which member is meaningful is fixed by the token kind or grammar symbol.
 struct SemanticValue {

@@ -48,6 +48,19 @@ void append_member(std::string& out, std::string_view name) {
   out.push_back(':');
 }
 
+/// Writes `items` as a JSON array, each by `write_item`.
+template <class Items, class WriteItem>
+void append_array(std::string& out, const Items& items, WriteItem write_item) {
+  out.push_back('[');
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) out.push_back(',');
+    first = false;
+    write_item(item);
+  }
+  out.push_back(']');
+}
+
 std::string_view severity_name(Severity severity) {
   switch (severity) {
     case Severity::fatal:
@@ -130,34 +143,42 @@ std::string result_json(const AssembleResult& result, std::string_view format) {
   append_member(out, "bytes");
   append_number(out, result.byte_count);
   append_member(out, "ranges");
-  out.push_back('[');
-  for (std::size_t i = 0; i < result.ranges.size(); ++i) {
-    if (i > 0) out.push_back(',');
+  append_array(out, result.ranges, [&out](const ByteRange& range) {
     out += "{\"start\":";
-    append_number(out, result.ranges[i].start);
+    append_number(out, range.start);
     out += ",\"length\":";
-    append_number(out, result.ranges[i].length);
+    append_number(out, range.length);
     out.push_back('}');
-  }
-  out.push_back(']');
+  });
+  const auto column = [&out](int value) {
+    append_number(out, static_cast<unsigned long long>(std::max(value, 0)));
+  };
   append_member(out, "diagnostics");
-  out.push_back('[');
-  for (std::size_t i = 0; i < result.records.size(); ++i) {
-    const DiagnosticRecord& record = result.records[i];
-    if (i > 0) out.push_back(',');
+  append_array(out, result.records, [&](const DiagnosticRecord& record) {
     out += "{\"line\":";
-    append_number(out, static_cast<unsigned long long>(std::max(record.line, 0)));
+    column(record.line);
     append_member(out, "column");
-    append_number(out, static_cast<unsigned long long>(std::max(record.column, 0)));
+    column(record.column);
     append_member(out, "kind");
     append_json_string(out, severity_name(record.severity));
     append_member(out, "message");
     append_json_string(out, record.message);
     append_member(out, "hint");
     append_json_string(out, record.hint);
+    append_member(out, "end_column");
+    column(record.end_column);
+    append_member(out, "fixes");
+    append_array(out, record.fixes, [&](const DiagnosticFix& fix) {
+      out += "{\"column\":";
+      column(fix.column);
+      append_member(out, "end_column");
+      column(fix.end_column);
+      append_member(out, "text");
+      append_json_string(out, fix.text);
+      out.push_back('}');
+    });
     out.push_back('}');
-  }
-  out.push_back(']');
+  });
   append_member(out, "messages");
   append_json_string(out, result.diagnostics);
   append_member(out, "object");

@@ -13,9 +13,9 @@ inline constexpr int api_version = 1;
 
 /// What one request may take and give; the CGI program reads them from its environment.
 struct WebLimits {
-  std::size_t max_request_bytes = 256 * 1024;
+  std::size_t max_request_bytes = std::size_t{256} * 1024;
   /// A backstop: no source within the request limit comes near it.
-  std::size_t max_response_bytes = 16 * 1024 * 1024;
+  std::size_t max_response_bytes = std::size_t{16} * 1024 * 1024;
 };
 
 /// A JSON answer and its HTTP status.

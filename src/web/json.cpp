@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/source_chars.h"
 #include "base/text_sink.h"
 
 namespace tarvik::web {
@@ -300,17 +301,9 @@ class Parser {
     long value = 0;
     for (int i = 0; i < 4; ++i) {
       const char c = text_[at_ + static_cast<std::size_t>(i)];
-      int digit = 0;
-      if (c >= '0' && c <= '9') {
-        digit = c - '0';
-      } else if (c >= 'a' && c <= 'f') {
-        digit = c - 'a' + 10;
-      } else if (c >= 'A' && c <= 'F') {
-        digit = c - 'A' + 10;
-      } else {
-        return -1;
-      }
-      value = value * 16 + digit;
+      const unsigned digit = hex_digit_value(c);
+      if (digit >= 16) return -1;
+      value = value * 16 + static_cast<long>(digit);
     }
     at_ += 4;
     return value;

@@ -56,12 +56,41 @@ TEST(DiagnosticForm, PlainFormIsUnchangedAndRecordsCarryTheDetail) {
   EXPECT_EQ(record.severity, Severity::fatal);
   EXPECT_EQ(record.message, "unterminated string: no closing '\"' on its line");
   EXPECT_EQ(record.hint, "a string ends on the line where it begins");
-  // The editor form writes the same record as text.
+  // The string runs to the end of its line.
+  EXPECT_EQ(record.end_column, 10);
+  EXPECT_TRUE(record.fixes.empty());
+  // The editor form writes the same record as text, the range underlined.
   EXPECT_EQ(assemble_as(source, DiagnosticForm::gnu).diagnostics,
             "prog.asm:2:5: error: unterminated string: no closing '\"' on its line: a string "
             "ends on the line where it begins\n"
             ".db \"open\n"
-            "    ^\n");
+            "    ^~~~~\n");
+}
+
+TEST(DiagnosticForm, EachFixIsAFixItLineAsGccWritesIt) {
+  // The blank before '#' becomes ", ": columns 7 up to 8, the file and text as C strings.
+  const std::string source = "\tmov a #1\n";
+  const AssembleResult gnu = assemble_as(source, DiagnosticForm::gnu, "my \"prog\".asm");
+  EXPECT_EQ(gnu.diagnostics,
+            "my \"prog\".asm:1:8: error: expected ',' after the first operand: write 'mov a, "
+            "#1'\n"
+            "\tmov a #1\n"
+            "\t      ^\n"
+            "fix-it:\"my \\\"prog\\\".asm\":{1:7-1:8}:\", \"\n");
+  ASSERT_EQ(gnu.records.size(), 1u);
+  const DiagnosticRecord& record = gnu.records[0];
+  EXPECT_EQ(record.column, 8);
+  EXPECT_EQ(record.end_column, 9);
+  ASSERT_EQ(record.fixes.size(), 1u);
+  EXPECT_EQ(record.fixes[0].column, 7);
+  EXPECT_EQ(record.fixes[0].end_column, 8);
+  EXPECT_EQ(record.fixes[0].text, ", ");
+  // A fix that deletes has an empty text; the plain form says nothing of either.
+  const AssembleResult plus = assemble_as("\tmov a, #+1\n", DiagnosticForm::gnu);
+  EXPECT_NE(plus.diagnostics.find("fix-it:\"prog.asm\":{1:10-1:11}:\"\"\n"), std::string::npos)
+      << plus.diagnostics;
+  EXPECT_EQ(assemble_as("\tmov a, #+1\n", DiagnosticForm::plain).diagnostics,
+            "line: 1, syntax error.\n");
 }
 
 TEST(DiagnosticForm, CountedErrorsAreStillCountedAndTheRunGoesOn) {

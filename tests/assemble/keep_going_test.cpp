@@ -107,7 +107,7 @@ TEST(KeepGoing, NamesDefinedOnAFailedLineRaiseNoFollowOnErrors) {
        {{1, 13, "'1G' is not a number"}}},
       {"a .flag name",
        "\t.flag led, 30h.1\n\tsetb led\n",
-       {{1, 16, "the byte at 30h has no bit addresses"}}},
+       {{1, 13, "the byte at 30h has no bit addresses"}}},
       {"an .if that fails keeps its block",
        "\t.if later\n\tnop\n\t.else\n\tnop\n\t.endif\nlater:\n",
        {{1, 6,
@@ -176,7 +176,9 @@ TEST(KeepGoing, FiftyErrorsThenHowManyMore) {
   EXPECT_EQ(r.records[50].line, 0);
   EXPECT_EQ(r.records[50].message, "13 more errors not shown");
   EXPECT_EQ(r.error_count, 63);
-  EXPECT_TRUE(r.diagnostics.ends_with("\tmvo\n\t^\nprog.asm: note: 13 more errors not shown\n"))
+  EXPECT_TRUE(r.diagnostics.ends_with(
+      "\tmvo\n\t^~~\nfix-it:\"prog.asm\":{50:2-50:5}:\"mov\"\nprog.asm: note: 13 more errors not "
+      "shown\n"))
       << r.diagnostics;
   // The plain text of the web API says it in its own form.
   const AssembleResult plain = assemble_with(source, true, DiagnosticForm::plain);

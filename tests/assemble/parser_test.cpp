@@ -40,9 +40,9 @@ TEST(Parser, FatalAndSyntaxErrors) {
   const Row rows[] = {
       {"", "line: 1, syntax error.\n"},
       {".db 1\n.db 2,", "line: 2, syntax error.\n"},  // a statement cut off
-      {"a: b: .db 1\n", "line: 1, syntax error.\n"},           // two labels
-      {"a\n", "line: 1, syntax error.\n"},                     // a label needs its colon
-      {"mvo a, #1\n", "line: 1, syntax error.\n"},             // a misspelt mnemonic
+      {"a: b: .db 1\n", "line: 1, syntax error.\n"},  // two labels
+      {"a\n", "line: 1, syntax error.\n"},            // a label needs its colon
+      {"mvo a, #1\n", "line: 1, syntax error.\n"},    // a misspelt mnemonic
       {"$\n", "line: 1, syntax error.\n"},
       {".db 1\n.db 2 .db 3\n", "line: 2, syntax error.\n"},  // one statement per line
       {".nop\n", "line: 1, syntax error.\n"},
@@ -93,10 +93,10 @@ TEST(Parser, ALastStatementWithoutALineFeedEndsAsIfItHadOne) {
       "\tsjmp *",
       ".db 1\n.org 0x100\nloop: djnz r2, loop",
       ".db \"" + std::string(110, 'x') + "\"",  // longer than the listing's capture
-      ".db 300",                                  // a counted error of the second pass
-      ".db 1\nljmp nowhere",                      // a fatal error of the second pass
+      ".db 300",                                // a counted error of the second pass
+      ".db 1\nljmp nowhere",                    // a fatal error of the second pass
       ".equ k, 5\n.db k, later\nlater: .dw k",
-      "mov a,",                                   // still a syntax error
+      "mov a,",  // still a syntax error
       "mov a, #1 $",
   };
   for (const std::string& source : sources) {
@@ -242,11 +242,7 @@ TEST(StackCheckDeathTest, AbortsUnlessOneEntryWasLeft) {
     const tarvik::StackCheck check(depth);
     ++depth;
   }
-  EXPECT_DEATH(
-      {
-        const tarvik::StackCheck check(depth);
-      },
-      "left 0 entries, not 1");
+  EXPECT_DEATH({ const tarvik::StackCheck check(depth); }, "left 0 entries, not 1");
   EXPECT_DEATH(
       {
         const tarvik::StackCheck check(depth);

@@ -95,7 +95,7 @@ TEST(Warnings, EditorFormReportsThemByDefaultWithColumnAndHint) {
             "prog.asm:2:7: warning: 'P3' is a byte register, so this bit is 0B0h, which is P3.0: "
             "a bit of P3 is selected with .0 to .7, as in 'P3.0'\n"
             "\tsetb p3\n"
-            "\t     ^\n");
+            "\t     ^~\n");
   ASSERT_EQ(r.records.size(), 1u);
   EXPECT_EQ(r.records[0].severity, Severity::warning);
   EXPECT_EQ(r.records[0].line, 2);

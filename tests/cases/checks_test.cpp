@@ -8,11 +8,18 @@
 //                                  number, and nothing else is reported; a second "; ERROR:"
 //                                  on the same line adds the message that follows the first
 //
+// An ERROR may be followed, on its line, by what the editor form and the records say of it:
+//
+//   ; AT: C-E text     the record's columns (from C up to E, E not included) and its text
+//   ; HINT: text       the record's hint
+//   ; FIX: statement   what the line's statement reads once the record's fixes are applied
+//
 // The file with its ERROR lines emptied (so every line keeps its number) must assemble without
 // a diagnostic, and gives the bytes of each BYTES line. Then each ERROR line in turn is put
 // back into that file alone, and the whole error stream of that run must be its messages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +33,7 @@
 
 #include "assemble/assembly.h"
 #include "assemble/recording_writer.h"
+#include "base/source_chars.h"
 #include "base/text_sink.h"
 #include "cases/case_files.h"
 
@@ -34,12 +42,24 @@ namespace {
 
 constexpr std::string_view bytes_marker = "; BYTES:";
 constexpr std::string_view error_marker = "; ERROR:";
+constexpr std::string_view at_marker = "; AT:";
+constexpr std::string_view hint_marker = "; HINT:";
+constexpr std::string_view fix_marker = "; FIX:";
+
+/// One diagnostic that an ERROR line expects: its plain message and, where the line says,
+/// what its record holds.
+struct ExpectedError {
+  std::string message;
+  std::optional<std::string> at;
+  std::optional<std::string> hint;
+  std::optional<std::string> fix;
+};
 
 /// One source line and what its comment expects of it.
 struct CheckedLine {
   std::string text;  ///< Without the line feed.
   std::optional<std::vector<std::uint8_t>> bytes;
-  std::vector<std::string> errors;
+  std::vector<ExpectedError> errors;
 };
 
 std::string_view trim(std::string_view text) {
@@ -53,10 +73,8 @@ std::string_view trim(std::string_view text) {
 }
 
 int hex_digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
+  const unsigned value = tarvik::hex_digit_value(c);
+  return value < 16 ? static_cast<int>(value) : -1;
 }
 
 bool is_hex_pair(std::string_view text) {
@@ -114,8 +132,16 @@ std::vector<CheckedLine> read_checks(std::string_view source, std::vector<std::s
       const std::size_t seen = line.text.find(word);
       return seen != std::string::npos && (marker_at == std::string::npos || seen != marker_at + 2);
     };
+    // The record's markers stand only after an ERROR, each at most once for it.
+    const auto stray_detail = [&](std::string_view marker) {
+      const std::size_t seen = line.text.find(marker.substr(2));
+      return seen != std::string::npos && (error_at == std::string::npos || seen < error_at ||
+                                           line.text.compare(seen - 2, 2, "; ") != 0);
+    };
     const bool malformed = (bytes_at != std::string::npos && error_at != std::string::npos) ||
                            misspelt("BYTES:", bytes_at) || misspelt("ERROR:", error_at) ||
+                           stray_detail(at_marker) || stray_detail(hint_marker) ||
+                           stray_detail(fix_marker) ||
                            (bytes_at != std::string::npos &&
                             line.text.find(bytes_marker, bytes_at + 1) != std::string::npos);
     if (malformed) {
@@ -124,11 +150,30 @@ std::vector<CheckedLine> read_checks(std::string_view source, std::vector<std::s
       line.bytes = parse_bytes(std::string_view(line.text).substr(bytes_at + bytes_marker.size()));
       if (!line.bytes) failures.push_back(where + "BYTES must be hexadecimal pairs");
     }
-    while (!malformed && error_at != std::string::npos) {
-      const std::size_t from = error_at + error_marker.size();
-      error_at = line.text.find(error_marker, from);
-      line.errors.emplace_back(trim(std::string_view(line.text).substr(from, error_at - from)));
-      if (line.errors.back().empty()) failures.push_back(where + "ERROR needs a message");
+    // From the first ERROR on, the comment is a run of marked parts.
+    std::size_t at = malformed ? std::string::npos : error_at;
+    while (at != std::string::npos) {
+      std::string_view marker;
+      for (const std::string_view candidate : {error_marker, at_marker, hint_marker, fix_marker}) {
+        if (line.text.compare(at, candidate.size(), candidate) == 0) marker = candidate;
+      }
+      const std::size_t from = at + marker.size();
+      at = std::string::npos;
+      for (const std::string_view next : {error_marker, at_marker, hint_marker, fix_marker}) {
+        at = std::min(at, line.text.find(next, from));
+      }
+      const std::string part(trim(std::string_view(line.text).substr(from, at - from)));
+      if (marker == error_marker) {
+        line.errors.push_back(ExpectedError{part, {}, {}, {}});
+        if (part.empty()) failures.push_back(where + "ERROR needs a message");
+        continue;
+      }
+      ExpectedError& error = line.errors.back();
+      std::optional<std::string>& slot = marker == at_marker     ? error.at
+                                         : marker == hint_marker ? error.hint
+                                                                 : error.fix;
+      if (slot) failures.push_back(where + "an ERROR has one " + std::string(marker.substr(2)));
+      slot = part;
     }
     lines.push_back(std::move(line));
   }
@@ -199,8 +244,42 @@ struct AssemblyRun {
   std::string listing;
   std::string diagnostics;
   std::map<std::uint32_t, std::uint8_t> object;
+  std::vector<DiagnosticRecord> records;
   bool completed = false;
 };
+
+/// `line` with the record's fixes applied, up to its first check marker and without the
+/// blanks that end it.
+std::string fixed_statement(std::string line, const DiagnosticRecord& record) {
+  std::vector<DiagnosticFix> fixes = record.fixes;
+  // From the right, so that each fix's columns still hold when it is applied.
+  std::sort(fixes.begin(), fixes.end(),
+            [](const DiagnosticFix& a, const DiagnosticFix& b) { return a.column > b.column; });
+  for (const DiagnosticFix& fix : fixes) {
+    const auto from = std::min(static_cast<std::size_t>(fix.column - 1), line.size());
+    const auto to = std::clamp(static_cast<std::size_t>(fix.end_column - 1), from, line.size());
+    line.replace(from, to - from, fix.text);
+  }
+  return std::string(trim(line.substr(0, line.find(error_marker))));
+}
+
+/// What an ERROR line's AT, HINT and FIX say of `record`, where they are given; empty when
+/// it holds all of them.
+std::string record_mismatch(const ExpectedError& expected, const DiagnosticRecord& record,
+                            const std::string& line) {
+  std::string mismatch;
+  if (expected.at) {
+    const std::string at = std::to_string(record.column) + "-" + std::to_string(record.end_column) +
+                           " " + record.message;
+    if (at != *expected.at) mismatch += "AT: " + at + "\n";
+  }
+  if (expected.hint && record.hint != *expected.hint) mismatch += "HINT: " + record.hint + "\n";
+  if (expected.fix) {
+    const std::string fixed = record.fixes.empty() ? "(no fix)" : fixed_statement(line, record);
+    if (fixed != *expected.fix) mismatch += "FIX: " + fixed + "\n";
+  }
+  return mismatch;
+}
 
 AssemblyRun assemble(std::string_view source) {
   test::RecordingWriter writer;
@@ -208,6 +287,7 @@ AssemblyRun assemble(std::string_view source) {
   TextSink diagnostics;
   Assembly assembly(source, writer, &listing, diagnostics);
   AssemblyRun run;
+  assembly.record_diagnostics(run.records);
   run.completed = assembly.run() && assembly.state().error_count == 0;
   run.listing = listing.text();
   run.diagnostics = diagnostics.text();
@@ -268,13 +348,21 @@ std::vector<std::string> check_source(std::string_view source) {
     if (lines[i].errors.empty()) continue;
     any_check = true;
     std::string expected;
-    for (const std::string& message : lines[i].errors) {
-      expected += "line: " + std::to_string(i + 1) + ", " + message + ".\n";
+    for (const ExpectedError& error : lines[i].errors) {
+      expected += "line: " + std::to_string(i + 1) + ", " + error.message + ".\n";
     }
     const AssemblyRun run = assemble(program(lines, i));
     if (run.diagnostics != expected) {
       failures.push_back("line " + std::to_string(i + 1) + ": gives\n" + run.diagnostics +
                          "expected\n" + expected);
+      continue;
+    }
+    for (std::size_t e = 0; e < lines[i].errors.size() && e < run.records.size(); ++e) {
+      const std::string mismatch =
+          record_mismatch(lines[i].errors[e], run.records[e], lines[i].text);
+      if (!mismatch.empty()) {
+        failures.push_back("line " + std::to_string(i + 1) + ": its record holds\n" + mismatch);
+      }
     }
   }
   if (!any_check && failures.empty()) failures.push_back("the file holds no BYTES or ERROR check");
@@ -348,6 +436,19 @@ TEST(CheckRunner, EveryCheckCanFail) {
       {"\tnop ; BYTES: 00 next\n", {"line 1: BYTES must be hexadecimal pairs"}},
       {"\tnop ; ERROR:\n", {"line 1: ERROR needs a message"}},
       {"\tnop ; BYTES: 00", {"the file must end with a line feed"}},
+      {"\tmov a #1 ; ERROR: syntax error ; AT: 8-9 expected ',' after the first operand ; HINT: "
+       "write 'mov a, #1' ; FIX: mov a, #1\n",
+       {}},
+      {"\tmov a #1 ; ERROR: syntax error ; AT: 8-8 expected ',' after the first operand\n",
+       {"line 1: its record holds\nAT: 8-9 expected ',' after the first operand\n"}},
+      {"\tmov a #1 ; ERROR: syntax error ; HINT: write 'mov a,#1'\n",
+       {"line 1: its record holds\nHINT: write 'mov a, #1'\n"}},
+      {"\tmov a #1 ; ERROR: syntax error ; FIX: mov a,#1\n",
+       {"line 1: its record holds\nFIX: mov a, #1\n"}},
+      {"\tmov a, @r2 ; ERROR: Illegal indirect register: @r2 ; FIX: mov a, @r0\n",
+       {"line 1: its record holds\nFIX: (no fix)\n"}},
+      {"\tnop ; HINT: x\n", {"line 1: a check must be one \"; BYTES:\" or \"; ERROR:\" comment"}},
+      {"\tnop ; ERROR: x ; AT: 1-1 x ; AT: 1-1 x\n", {"line 1: an ERROR has one AT:"}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(check_source(row.source), row.failures) << row.source;

@@ -708,7 +708,7 @@ TEST_F(CommandLineTest, WarningOptionsChooseWhatTheLinesThatMisleadGive) {
       "line: 2, warning: 'P1' is a byte register, so this bit is 90h, which is P1.0.\n";
   const std::string gnu =
       "x.asm:2:6: warning: 'P1' is a byte register, so this bit is 90h, which is P1.0: a bit of "
-      "P1 is selected with .0 to .7, as in 'P1.0'\n\tclr p1\n\t    ^\n";
+      "P1 is selected with .0 to .7, as in 'P1.0'\n\tclr p1\n\t    ^~\n";
   struct Case {
     std::vector<std::string> args;
     std::string err;

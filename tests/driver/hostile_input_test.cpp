@@ -157,15 +157,15 @@ std::ostream& operator<<(std::ostream& os, const Case& c) {
 }
 
 std::string ten_megabytes(char c) {
-  return std::string(10 * 1024 * 1024, c);
+  return std::string(std::size_t{10} * 1024 * 1024, c);
 }
 
 std::function<std::string()> text(std::string source) {
-  return [source] { return source; };
+  return [source = std::move(source)] { return source; };
 }
 
 std::function<std::string()> hex_of(std::uint32_t address, std::vector<std::uint8_t> bytes) {
-  return [=] { return hex_object(address, bytes); };
+  return [address, bytes = std::move(bytes)] { return hex_object(address, bytes); };
 }
 
 std::vector<std::uint8_t> db_bytes(std::size_t count) {
@@ -187,7 +187,7 @@ std::vector<Case> source_cases() {
        .source =
            [] {
              std::mt19937 random(20240601);
-             std::string bytes(1024 * 1024, '\0');
+             std::string bytes(std::size_t{1024} * 1024, '\0');
              for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
              return bytes;
            }},

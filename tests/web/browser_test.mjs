@@ -227,6 +227,47 @@ try {
   check(!(await page.evaluate(() => window.tarvikEditor.hasFocus)),
         "Escape and Tab did not leave the editor");
 
+  // A fix on a marker mends its line in one click, and the page assembles the mended text.
+  // .if and .endif are highlighted as the directives they are, as .org is.
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+A");
+  await page.keyboard.press("Delete");
+  await page.keyboard.type(".org 0\n.if 1\nmov a #1\n.endif\n");
+  await page.keyboard.press("Control+Enter");
+  await page.waitForSelector(".cm-lintRange-error", { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById("messages").textContent
+    .startsWith("line: 3"), undefined, { timeout: 10000 });
+  const classOf = (word) => page.$$eval(".cm-line span", (spans, w) =>
+    spans.filter((span) => span.textContent === w).map((span) => span.className)[0] ?? "", word);
+  const keywordClass = await classOf(".org");
+  check(keywordClass !== "", "the .org directive is not highlighted");
+  for (const word of [".if", ".endif"]) {
+    check(await classOf(word) === keywordClass, `${word} is not highlighted as .org is`);
+  }
+  const underlined = await page.$eval(".cm-lintRange-error", (range) => range.textContent);
+  check(underlined === "#", `the underline covers "${underlined}", not the '#' it points at`);
+  await page.hover(".cm-lintRange-error");
+  const action = await page.waitForSelector(".cm-tooltip-lint .cm-diagnosticAction",
+                                            { timeout: 5000 });
+  check((await action.textContent()) === "Fix: write ', '", `the fix reads "${await action.textContent()}"`);
+  const offered = path.join(args.work, "fix-offered.png");
+  await page.screenshot({ path: offered });
+  console.log(`screenshot: ${offered}`);
+  const beforeFix = await runs(page);
+  await action.click();
+  const mended = ".org 0\n.if 1\nmov a, #1\n.endif\n";
+  check(await editorText(page) === mended, `the fix left ${JSON.stringify(await editorText(page))}`);
+  await page.keyboard.press("Control+Enter");
+  await nextResult(page, beforeFix);
+  await page.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("exit status 0"), undefined, { timeout: 10000 });
+  check(await text(page, "#object") === commandLine(args, mended, "srec2", null).object,
+        "the object of the mended source differs from the command line's");
+  check(await page.$(".cm-lintRange-error") === null, "the mended line is still marked");
+  const applied = path.join(args.work, "fix-applied.png");
+  await page.screenshot({ path: applied });
+  console.log(`screenshot: ${applied}`);
+
   const screenshot = path.join(args.work, "online-assembler.png");
   await copy.screenshot({ path: screenshot });
   console.log(`screenshot: ${screenshot}`);

@@ -436,6 +436,23 @@ TEST(CgiHandler, DiagnosticsAndRangesAreData) {
   EXPECT_EQ(diagnostics[0].find("message")->text, "unknown instruction 'foo'");
   EXPECT_EQ(diagnostics[0].find("column")->text, "1");
   EXPECT_EQ(diagnostics[0].find("hint")->kind, JsonValue::Kind::string);
+  // The range is the word 'foo'; a name close to no mnemonic has no fix.
+  EXPECT_EQ(diagnostics[0].find("end_column")->text, "4");
+  EXPECT_EQ(diagnostics[0].find("fixes")->kind, JsonValue::Kind::array);
+  EXPECT_TRUE(diagnostics[0].find("fixes")->items.empty());
+
+  // A fix is the columns it replaces and the text that replaces them.
+  const Answer fixable = post(request_body("\tmov a #1\n", "hex", std::nullopt));
+  expect_well_formed(fixable, "fixable");
+  const std::vector<JsonValue>& fixed = fixable.json->find("diagnostics")->items;
+  ASSERT_EQ(fixed.size(), 1u);
+  EXPECT_EQ(fixed[0].find("column")->text, "8");
+  EXPECT_EQ(fixed[0].find("end_column")->text, "9");
+  const std::vector<JsonValue>& fixes = fixed[0].find("fixes")->items;
+  ASSERT_EQ(fixes.size(), 1u);
+  EXPECT_EQ(fixes[0].find("column")->text, "7");
+  EXPECT_EQ(fixes[0].find("end_column")->text, "8");
+  EXPECT_EQ(fixes[0].find("text")->text, ", ");
 
   const Answer clean =
       post(request_body(".org 0\nmov a,#1\n.org 10h\n.db 1,2\nnop\n", "hex", std::nullopt));

@@ -8,7 +8,8 @@ import { needTools, testArguments, fail } from "./support.mjs";
 const args = testArguments();
 const web = path.join(args["source-dir"], "web");
 needTools(existsSync(path.join(web, "node_modules", "esbuild")) ? [] : ["web/node_modules"]);
-const built = spawnSync(process.execPath, [path.join(web, "build.mjs"), args.docroot],
+const built = spawnSync(process.execPath,
+                        [path.join(web, "build.mjs"), args.docroot, args["words-tool"]],
                         { stdio: "inherit" });
 if (built.status !== 0) fail("web/build.mjs failed");
 for (const file of ["index.html", "app.js", "style.css", "examples/index.json"]) {

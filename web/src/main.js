@@ -115,20 +115,33 @@ function rangesText(ranges) {
   return shown.join(", ");
 }
 
-/// The editor range of a diagnostic: its column when known, otherwise the whole line.
+/// The editor range of a diagnostic: its columns when known, otherwise the whole line. A
+/// range of no width (a place between two characters) is shown on the character after it.
 function diagnosticRange(doc, record) {
   const number = Math.min(Math.max(record.line, 1), doc.lines);
   const line = doc.line(number);
   if (record.line < 1) return { from: 0, to: Math.min(doc.length, line.to) };
   if (record.column > 0) {
     const from = Math.min(line.from + record.column - 1, line.to);
-    let to = from;
-    while (to < line.to && /[\w$.#@'"]/.test(doc.sliceString(to, to + 1))) to++;
-    return { from, to: Math.max(to, Math.min(from + 1, line.to)) };
+    const end = Math.min(line.from + Math.max(record.end_column ?? 0, record.column) - 1, line.to);
+    return { from, to: Math.max(end, Math.min(from + 1, line.to)) };
   }
   const text = line.text;
   const indent = text.length - text.trimStart().length;
   return { from: line.from + indent, to: line.to };
+}
+
+/// The record's fixes as actions on its marker: each replaces its columns, counted from where
+/// the diagnostic's range now begins, so that an edit elsewhere does not move it.
+function fixActions(record) {
+  return (record.fixes ?? []).map((fix) => ({
+    name: fix.text === "" ? "Fix: delete" : `Fix: write '${fix.text}'`,
+    apply(view, from) {
+      const start = from + fix.column - record.column;
+      view.dispatch({ changes: { from: start, to: start + fix.end_column - fix.column,
+                                 insert: fix.text } });
+    },
+  }));
 }
 
 function describe(record) {
@@ -149,6 +162,7 @@ function showDiagnostics(records) {
       severity: record.kind === "warning" ? "warning" : "error",
       source: record.kind,
       message: describe(record),
+      actions: fixActions(record),
     };
   });
   view.dispatch(setDiagnostics(view.state, diagnostics));

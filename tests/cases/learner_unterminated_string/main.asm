@@ -1,0 +1,2 @@
+; A string must end on its own line.
+	.db "abc

@@ -1,5 +1,7 @@
 #include "assemble/assembly.h"
 
+#include <algorithm>
+
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
 #include "assemble/symbol_file.h"
@@ -22,12 +24,17 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   Diagnostics diag(state_, diagnostics_, records_);
   SymbolTable symbols;
   symbols.load_predefined_symbols();
-  // Line 0 marks a definition that no line of the program made.
-  for (const SymbolDefinition& definition : definitions_) {
-    SymbolEntry& entry = symbols.intern_symbol(definition.name);
-    entry.value = definition.value;
-    entry.kind = SymbolKind::equ;
-    entry.line = 0;
+  // Line 0 marks a definition that no line of the program made. Of two for one name the later
+  // counts; a predefined name keeps its own value.
+  for (std::size_t i = 0; i < definitions_.size(); ++i) {
+    const std::string_view name = definitions_[i].name;
+    const auto same = [name](const auto& other) { return compare_nocase(other.name, name) == 0; };
+    if (std::any_of(definitions_.begin() + static_cast<std::ptrdiff_t>(i) + 1, definitions_.end(),
+                    same) ||
+        std::any_of(predefined_symbols.begin(), predefined_symbols.end(), same)) {
+      continue;
+    }
+    symbols.define_new(name, definitions_[i].value, SymbolKind::equ).line = 0;
   }
   Lexer lexer(source_, state_, diag, symbols);
   diag.locate_with(&lexer);

@@ -121,6 +121,9 @@ class Lexer final : public SourcePosition {
   /// the constant's own `quote`, and in a character constant also \0, \o and \O.
   int read_escape(int quote);
   [[noreturn]] void invalid_escape(int c, std::size_t backslash);
+  /// "Invalid ... digit: D" for `digit` at `at` of the number being scanned in `base`.
+  [[noreturn, gnu::cold]] void invalid_digit(std::string_view invalid, char digit, unsigned base,
+                                             std::size_t at);
 
   /// Where reading stopped in an including source, to go on there after the included one.
   struct Frame {

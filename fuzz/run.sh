@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Builds the fuzz target with clang and the sanitizers in build-fuzz/ and runs it.
-#   fuzz/run.sh [seconds]          one fuzzing process for that long (default 60)
-#   JOBS=6 fuzz/run.sh 600         six parallel processes sharing one corpus
-# New inputs go to fuzz/corpus-run/ (not committed); the seeds in fuzz/corpus/ are only read.
+# Builds a fuzz target with clang and the sanitizers in build-fuzz/ and runs it.
+#   fuzz/run.sh [seconds] [target]  one fuzzing process for that long (default 60) on the
+#                                   target: assembler (the default) or json
+#   JOBS=6 fuzz/run.sh 600          six parallel processes sharing one corpus
+# New inputs go to fuzz/corpus-run/ (json: fuzz/json_corpus-run/, not committed); the seeds in
+# fuzz/corpus/ (json: fuzz/json_corpus/) are only read.
 # A crash, a hang (10 s on one input) or more than 2 GB of memory stops the run with a
 # non-zero status and leaves the input in build-fuzz/artifacts/.
 set -euo pipefail
 
 seconds="${1:-60}"
+target="${2:-assembler}"
 jobs="${JOBS:-1}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TARVIK_FUZZ_BUILD:-$root/build-fuzz}"
@@ -22,15 +25,20 @@ if command -v ninja >/dev/null; then generator=(-G Ninja); fi
 cmake -S "$root" -B "$build" "${generator[@]}" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVIK_FUZZ=ON -DTARVIK_SANITIZE=ON \
   -DTARVIK_BUILD_TESTS=OFF >/dev/null
-cmake --build "$build" --target tarvik_fuzz
+case "$target" in
+  assembler) binary=tarvik_fuzz seeds="$root/fuzz/corpus" dict=(-dict="$root/fuzz/tarvik.dict") ;;
+  json) binary=tarvik_json_fuzz seeds="$root/fuzz/json_corpus" dict=() ;;
+  *) echo "fuzz/run.sh: no target $target (assembler or json)" >&2; exit 2 ;;
+esac
+cmake --build "$build" --target "$binary"
 
-corpus="$root/fuzz/corpus-run"
+corpus="${seeds}-run"
 artifacts="$build/artifacts"
 mkdir -p "$corpus" "$artifacts"
-log="$build/fuzz.log"
+log="$build/fuzz-$target.log"
 
 options=(
-  -dict="$root/fuzz/tarvik.dict"
+  "${dict[@]}"
   -max_total_time="$seconds"
   -timeout=10
   -rss_limit_mb=2048
@@ -44,7 +52,7 @@ export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 
 set +e
-"$build/fuzz/tarvik_fuzz" "${options[@]}" "$corpus" "$root/fuzz/corpus" 2>&1 | tee "$log" |
+"$build/fuzz/$binary" "${options[@]}" "$corpus" "$seeds" 2>&1 | tee "$log" |
   grep --line-buffered -E '^#[0-9]+.*(pulse|DONE|job:)|^Done|ERROR|SUMMARY|^INFO: exiting'
 status="${PIPESTATUS[0]}"
 set -e
@@ -56,5 +64,5 @@ if (( jobs > 1 )); then
 else
   executions="$(sed -n 's/^stat::number_of_executed_units: *\([0-9]*\).*/\1/p' "$log" | tail -n 1)"
 fi
-echo "fuzz: ${executions:-unknown} executions in ${seconds} s with ${jobs} process(es), exit status ${status}; log: $log"
+echo "fuzz $target: ${executions:-unknown} executions in ${seconds} s with ${jobs} process(es), exit status ${status}; log: $log"
 exit "$status"

@@ -82,6 +82,7 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   } catch (const FatalError&) {
   }
   diag.write_hidden_count();
+  diag.report_omitted();
   // The name of the file being read lives with the files of this run.
   state_.source_file = 0;
   state_.source_name = {};

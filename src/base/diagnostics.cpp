@@ -22,13 +22,9 @@ SourceLineView view_source_line(std::string_view source, std::size_t line_start,
   line_start = std::min(line_start, source.size());
   std::size_t end = source.find('\n', line_start);
   if (end == std::string_view::npos) end = source.size();
-  std::string_view line = source.substr(line_start, end - line_start);
-  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  view.text.reserve(line.size());
-  for (const char c : line) {
-    const auto byte = static_cast<unsigned char>(c);
-    view.text.push_back((byte < 0x20 && c != '\t') || byte == 0x7F ? '?' : c);
-  }
+  if (end > line_start && source[end - 1] == '\r') --end;
+  view.start = line_start;
+  view.length = end - line_start;
   view.column = source_column(line_start, offset);
   return view;
 }
@@ -36,6 +32,36 @@ SourceLineView view_source_line(std::string_view source, std::size_t line_start,
 int source_column(std::size_t line_start, std::size_t offset) {
   const std::size_t from_start = offset < line_start ? 0 : offset - line_start;
   return static_cast<int>(std::min<std::size_t>(from_start, 1u << 30)) + 1;
+}
+
+void write_source_line(TextSink& out, std::string_view source, const SourceLineView& view,
+                       int end_column) {
+  const std::string_view line = source.substr(std::min(view.start, source.size()), view.length);
+  const std::size_t at = static_cast<std::size_t>(view.column - 1);
+  std::size_t from = 0;
+  std::size_t to = line.size();
+  if (line.size() > source_window_bytes) {
+    from = at > source_window_bytes / 2 ? at - source_window_bytes / 2 : 0;
+    from = std::min(from, line.size() - source_window_bytes);
+    to = from + source_window_bytes;
+  }
+  const std::string_view cut = from > 0 ? "..." : "";
+  out.write(cut);
+  for (const char c : line.substr(from, to - from)) {
+    const auto byte = static_cast<unsigned char>(c);
+    out.put((byte < 0x20 && c != '\t') || byte == 0x7F ? '?' : c);
+  }
+  if (to < line.size()) out.write("...");
+  out.put('\n');
+  // The caret lines up under the column however the line's tabs are shown.
+  for (std::size_t i = 0; i < cut.size(); ++i) out.put(' ');
+  for (std::size_t i = from; i < at; ++i) out.put(i < line.size() && line[i] == '\t' ? '\t' : ' ');
+  out.put('^');
+  // The rest of the range is underlined, as far as the line (and its window) shows it.
+  const std::size_t last = std::min({static_cast<std::size_t>(std::max(end_column, 1) - 1),
+                                     std::max(line.size(), at + 1), std::max(to, at + 1)});
+  for (std::size_t i = at + 1; i < last; ++i) out.put('~');
+  out.put('\n');
 }
 
 Diagnostics::Showing Diagnostics::showing(Severity severity) {
@@ -86,12 +112,16 @@ bool Diagnostics::report(Severity severity, std::string_view message,
   const Showing show = showing(severity);
   last_repeated_ = show == Showing::repeated;
   if (show != Showing::shown) return !last_repeated_;
-  // The editor form and the records say more where the caller knows more.
-  const bool wants_place = form_ == DiagnosticForm::gnu || records_ != nullptr;
+  // The editor form and the records say more where the caller knows more, up to their cap;
+  // the fatal diagnostic that ends a run is always shown.
+  const bool detailed = form_ == DiagnosticForm::gnu || records_ != nullptr;
+  const bool shown = detailed && (shown_ < max_shown_diagnostics || severity == Severity::fatal);
+  if (shown) ++shown_;
+  if (detailed && !shown) ++omitted_;
   SourceLineView place;
   int end_column = 0;
   std::vector<DiagnosticFix> fixes;
-  if (wants_place && position_ != nullptr) {
+  if (shown && position_ != nullptr) {
     const std::string_view source = position_->source_text();
     const bool other_line = detail.line_start != DiagnosticDetail::at_token;
     const std::size_t line_start = other_line ? detail.line_start : position_->line_offset();
@@ -112,7 +142,7 @@ bool Diagnostics::report(Severity severity, std::string_view message,
     }
     place = view_source_line(source, line_start, offset);
     // A range ends on its own line: a newline token's end is the line feed.
-    end = std::clamp(end, offset, std::max(offset, line_start + place.text.size()));
+    end = std::clamp(end, offset, std::max(offset, line_start + place.length));
     end_column = source_column(line_start, end);
     for (const DiagnosticDetail::Fix& fix : detail.fixes) {
       fixes.push_back(DiagnosticFix{source_column(line_start, fix.start),
@@ -126,6 +156,7 @@ bool Diagnostics::report(Severity severity, std::string_view message,
       state_.source_name.empty() ? std::string_view(file_name_) : state_.source_name;
 
   if (form_ == DiagnosticForm::gnu) {
+    if (!shown) return true;
     err_.write(file.empty() ? std::string_view("<source>") : file);
     err_.put(':');
     err_.put_decimal(state_.line_number);
@@ -143,19 +174,7 @@ bool Diagnostics::report(Severity severity, std::string_view message,
     }
     err_.put('\n');
     if (place.column > 0) {
-      // The caret lines up under the column however the line's tabs are shown.
-      err_.write(place.text);
-      err_.put('\n');
-      const std::size_t before = static_cast<std::size_t>(place.column - 1);
-      for (std::size_t i = 0; i < before; ++i) {
-        err_.put(i < place.text.size() && place.text[i] == '\t' ? '\t' : ' ');
-      }
-      err_.put('^');
-      // The rest of the range is underlined, as far as the line shows it.
-      const std::size_t last = std::min(static_cast<std::size_t>(end_column - 1),
-                                        std::max(place.text.size(), before + 1));
-      for (std::size_t i = before + 1; i < last; ++i) err_.put('~');
-      err_.put('\n');
+      write_source_line(err_, position_->source_text(), place, end_column);
       for (const DiagnosticFix& fix : fixes) write_fix_it(file, fix);
     }
   } else {
@@ -171,7 +190,7 @@ bool Diagnostics::report(Severity severity, std::string_view message,
     err_.write(".\n");
   }
   err_.flush();
-  if (records_ != nullptr) {
+  if (records_ != nullptr && shown) {
     DiagnosticRecord record;
     record.file = file;
     record.line = state_.line_number;
@@ -220,6 +239,26 @@ void Diagnostics::write_fix_it(std::string_view file, const DiagnosticFix& fix) 
   err_.write("}:");
   put_c_string(fix.text);
   err_.put('\n');
+}
+
+void Diagnostics::report_omitted() {
+  if (omitted_ == 0) return;
+  const std::string text = std::to_string(omitted_) + " more diagnostics are not shown";
+  if (form_ == DiagnosticForm::gnu) {
+    err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
+    err_.write(": note: ");
+    err_.write(text);
+    err_.put('\n');
+    err_.flush();
+  }
+  if (records_ != nullptr) {
+    DiagnosticRecord record;
+    record.file = file_name_;
+    record.severity = Severity::warning;
+    record.message = text;
+    records_->push_back(std::move(record));
+  }
+  omitted_ = 0;
 }
 
 void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail) {

@@ -94,7 +94,9 @@ struct DiagnosticDetail {
 /// by default (on a line of an included file led by its name, "defs.inc: line: N,
 /// message."), or the editor form, which names the file on every line. With a record list it
 /// also keeps each diagnostic as a record, with its file, its column and the detail's message
-/// and hint.
+/// and hint. The editor form and the records take the first max_shown_diagnostics of a run
+/// and a fatal one; report_omitted() then counts the rest in one line and one record. The
+/// plain lines are never cut.
 class Diagnostics {
  public:
   Diagnostics(RunState& state, TextSink& err, std::vector<DiagnosticRecord>* records = nullptr)
@@ -135,6 +137,11 @@ class Diagnostics {
   /// Reports a warning, "line: N, warning: message.", and returns; `as_error` reports it as
   /// a counted error instead, "line: N, error: message." (the editor form says "error").
   void warning(std::string_view message, const DiagnosticDetail& detail, bool as_error);
+  /// At the end of a run: when diagnostics were left out of the editor form and the
+  /// records, one line and one record that say how many.
+  void report_omitted();
+
+  static constexpr std::size_t max_shown_diagnostics = 1000;
 
  private:
   /// Returns false for a repetition of the first pass's, which is not written.
@@ -159,14 +166,18 @@ class Diagnostics {
   const SourcePosition* position_ = nullptr;
   DiagnosticForm form_ = DiagnosticForm::plain;
   std::string file_name_;
+  std::size_t shown_ = 0;
+  std::size_t omitted_ = 0;
 };
 
-/// One source line as the editor form shows it, and the column (from 1, a tab one column)
-/// of `offset` in it. The line runs from `line_start` to its line feed; a final carriage
-/// return is left out and other control characters show as '?'. An offset before the line
-/// is its column 1; one past its end stays past it.
+/// One source line as the editor form shows it: where it stands in the source (a view, not a
+/// copy, so that many diagnostics on one long line cost no more than their number) and the
+/// column (from 1, a tab one column) of `offset` in it. The line runs from `line_start` to
+/// its line feed; a final carriage return is left out. An offset before the line is its
+/// column 1; one past its end stays past it.
 struct SourceLineView {
-  std::string text;
+  std::size_t start = 0;   ///< Offset of the line's first byte in the source.
+  std::size_t length = 0;  ///< Its bytes, without the line feed and a final carriage return.
   int column = 0;
 };
 SourceLineView view_source_line(std::string_view source, std::size_t line_start,
@@ -175,5 +186,15 @@ SourceLineView view_source_line(std::string_view source, std::size_t line_start,
 /// The column (from 1) of `offset` on the line that begins at `line_start`, as
 /// view_source_line counts it.
 int source_column(std::size_t line_start, std::size_t offset);
+
+/// The most bytes of a line that the editor form prints; of a longer line it prints this
+/// many around the column, with "..." where it was cut.
+inline constexpr std::size_t source_window_bytes = 120;
+
+/// Writes the line of `view` as the editor form shows it (control characters other than a
+/// tab as '?', a long line cut to its window) and under it the caret at the column and '~'
+/// under the rest of the range up to `end_column`.
+void write_source_line(TextSink& out, std::string_view source, const SourceLineView& view,
+                       int end_column);
 
 }  // namespace tarvik

@@ -87,10 +87,18 @@ std::optional<AssembleRequest> read_request(const JsonValue& body, std::string& 
     problem = "the body must be a JSON object";
     return std::nullopt;
   }
-  for (const auto& [name, value] : body.members) {
+  for (std::size_t i = 0; i < body.members.size(); ++i) {
+    const std::string& name = body.members[i].name;
     if (name != "source" && name != "format" && name != "argument" && name != "version") {
       problem = "unknown field \"" + name + "\"";
       return std::nullopt;
+    }
+    // Two readers of one request could take different copies of a field: none is taken.
+    for (std::size_t j = 0; j < i; ++j) {
+      if (body.members[j].name == name) {
+        problem = "the field \"" + name + "\" is given twice";
+        return std::nullopt;
+      }
     }
   }
   AssembleRequest request;
@@ -211,10 +219,14 @@ std::string_view reason_phrase(int status) {
       return "URI Too Long";
     case 415:
       return "Unsupported Media Type";
+    case 429:
+      return "Too Many Requests";
     case 431:
       return "Request Header Fields Too Large";
     case 500:
       return "Internal Server Error";
+    case 501:
+      return "Not Implemented";
     case 503:
       return "Service Unavailable";
     default:
@@ -237,20 +249,28 @@ HttpResponse error_response(int status, std::string_view code, std::string_view 
   return response;
 }
 
+namespace {
+
+HttpResponse method_not_allowed() {
+  return error_response(405, "method_not_allowed", "use POST with a JSON body");
+}
+
+HttpResponse length_required() {
+  return error_response(411, "length_required", "the request must give its Content-Length");
+}
+
+}  // namespace
+
 std::optional<HttpResponse> check_request_head(std::string_view method,
                                                std::optional<std::string_view> content_type,
                                                std::optional<std::string_view> content_length,
                                                const WebLimits& limits, std::size_t& body_length) {
-  if (method != "POST") {
-    return error_response(405, "method_not_allowed", "use POST with a JSON body");
-  }
+  if (method != "POST") return method_not_allowed();
   if (!content_type || !is_json_media_type(*content_type)) {
     return error_response(415, "unsupported_media_type",
                           "the body must be sent as Content-Type: application/json");
   }
-  if (!content_length || content_length->empty()) {
-    return error_response(411, "length_required", "the request must give its Content-Length");
-  }
+  if (!content_length || content_length->empty()) return length_required();
   const bool digits_only = std::all_of(content_length->begin(), content_length->end(),
                                        [](char c) { return c >= '0' && c <= '9'; });
   if (!digits_only) return error_response(400, "bad_length", "Content-Length is not a number");
@@ -268,6 +288,24 @@ std::optional<HttpResponse> check_request_head(std::string_view method,
   }
   body_length = length;
   return std::nullopt;
+}
+
+HttpResponse server_refusal(int status, const WebLimits& limits) {
+  switch (status) {
+    case 404:
+      return error_response(404, "not_found", "there is no such page");
+    case 405:
+      return method_not_allowed();
+    case 411:
+      return length_required();
+    case 413:
+      return too_large_response(limits);
+    case 501:
+      return error_response(501, "not_implemented", "the server does not know this method");
+    default:
+      return error_response(status, "bad_request",
+                            "the server refused the request (" + std::to_string(status) + ")");
+  }
 }
 
 HttpResponse too_large_response(const WebLimits& limits) {

@@ -14,8 +14,10 @@ inline constexpr int api_version = 1;
 /// What one request may take and give; the CGI program reads them from its environment.
 struct WebLimits {
   std::size_t max_request_bytes = std::size_t{256} * 1024;
-  /// A backstop: no source within the request limit comes near it.
-  std::size_t max_response_bytes = std::size_t{16} * 1024 * 1024;
+  /// Above the largest answer that a source within the request limit gets (4.3 MB: a
+  /// warning for each of 64 KiB of bytes, in the byte format), so that it refuses a fault
+  /// rather than a source.
+  std::size_t max_response_bytes = std::size_t{6} * 1024 * 1024;
 };
 
 /// A JSON answer and its HTTP status.
@@ -40,6 +42,10 @@ std::string_view reason_phrase(int status);
 HttpResponse error_response(int status, std::string_view code, std::string_view message);
 /// The 413 answer to a body over the limit, from the handler or from the server.
 HttpResponse too_large_response(const WebLimits& limits);
+
+/// The answer to an error that the server found in a request before the handler ran (it
+/// passes them all to the handler): the status as it is, with the API's code for it.
+HttpResponse server_refusal(int status, const WebLimits& limits);
 
 /// Checks what comes before the body: the method, the content type and the length. Returns
 /// the answer when the request is refused; otherwise nothing, with the body's length in

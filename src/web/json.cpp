@@ -1,7 +1,6 @@
 #include "web/json.h"
 
 #include <array>
-#include <unordered_set>
 #include <utility>
 
 #include "base/source_chars.h"
@@ -234,16 +233,10 @@ class Parser {
 
   ///  object ::= '{' [ string ':' value { ',' string ':' value } ] '}'
   bool parse_object(JsonValue& value, int depth) {
-    std::unordered_set<std::string> names;
     return parse_elements('}', "expected ',' or '}' in an object", depth, [&] {
       if (at_end() || peek() != '"') return refuse("expected a member name in quotes");
-      const std::size_t name_at = at_;
       std::string name;
       if (!parse_string(name)) return false;
-      if (!names.insert(name).second) {
-        at_ = name_at;
-        return refuse("duplicate member name");
-      }
       skip_space();
       if (at_end() || peek() != ':') return refuse("expected ':' after a member name");
       ++at_;

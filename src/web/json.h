@@ -20,7 +20,7 @@ struct JsonValue {
   std::vector<JsonValue> items;
   std::vector<JsonMember> members;  ///< In the order written.
 
-  /// The member named `name` of an object, or null when there is none.
+  /// The first member named `name` of an object, or null when there is none.
   const JsonValue* find(std::string_view name) const;
 };
 
@@ -39,8 +39,9 @@ struct JsonError {
 /// Arrays and objects nested deeper than this are refused rather than parsed.
 inline constexpr int json_max_depth = 64;
 
-/// Parses one JSON text strictly: UTF-8 only, no trailing commas or comments, no duplicate
-/// member names, no lone surrogate escapes, only white space around the value.
+/// Parses one JSON text strictly: UTF-8 only, no trailing commas or comments, no lone
+/// surrogate escapes, only white space around the value. A member name may repeat, as the
+/// standard allows; whoever reads the members decides what that means.
 std::optional<JsonValue> parse_json(std::string_view text, JsonError& error);
 
 /// The length of the well-formed UTF-8 sequence that starts at `at`, or 0 when the bytes there

@@ -162,7 +162,10 @@ TEST(DiagnosticForm, SourceLineView) {
       {"abc\r\n", 0, 3, "abc", 4},  // the carriage return is no part of the line
       {"a\x01"
        "b\n",
-       0, 2, "a?b", 3},              // a control character shows as '?'
+       0, 2,
+       "a\x01"
+       "b",
+       3},                           // a control character is a column
       {"\tx", 0, 1, "\tx", 2},       // a tab is one column
       {"abc", 0, 3, "abc", 4},       // past the end of the last line
       {"abc\ndef", 4, 1, "def", 1},  // before the line: its first column
@@ -170,9 +173,83 @@ TEST(DiagnosticForm, SourceLineView) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.source);
     const SourceLineView view = view_source_line(row.source, row.line_start, row.offset);
-    EXPECT_EQ(view.text, row.text);
+    EXPECT_EQ(std::string_view(row.source).substr(view.start, view.length), row.text);
     EXPECT_EQ(view.column, row.column);
   }
+}
+
+// A long line is shown as a window around the column: the caret stays under the character it
+// points at, and "..." stands where the line was cut.
+TEST(DiagnosticForm, ALongLineIsShownAroundItsColumn) {
+  struct Row {
+    const char* what;
+    std::string source;
+    std::string pointed;  // what the caret must stand under
+    bool cut_before;
+    bool cut_after;
+  };
+  const std::string filler(300, 'x');
+  const Row rows[] = {
+      {"at the start", ".db 09 ; " + filler + "\n", "9", false, true},
+      {"at the end", ".db 1, " + std::string(200, ' ') + "09\n", "9", true, false},
+      {"in the middle of a long line", ".db " + std::string(200, ' ') + "09 ; " + filler + "\n",
+       "9", true, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    const AssembleResult r = assemble_as(row.source, DiagnosticForm::gnu);
+    const std::size_t first = r.diagnostics.find('\n');
+    const std::size_t second = r.diagnostics.find('\n', first + 1);
+    ASSERT_NE(second, std::string::npos) << r.diagnostics;
+    const std::string shown = r.diagnostics.substr(first + 1, second - first - 1);
+    const std::string caret =
+        r.diagnostics.substr(second + 1, r.diagnostics.find('\n', second + 1) - second - 1);
+    EXPECT_LE(shown.size(), source_window_bytes + 6);
+    EXPECT_EQ(shown.starts_with("..."), row.cut_before) << shown;
+    EXPECT_EQ(shown.ends_with("..."), row.cut_after) << shown;
+    ASSERT_FALSE(caret.empty());
+    EXPECT_EQ(caret.back(), '^');
+    ASSERT_LT(caret.size() - 1, shown.size());
+    EXPECT_EQ(shown.substr(caret.size() - 1, row.pointed.size()), row.pointed) << shown << "\n"
+                                                                               << caret;
+  }
+}
+
+// The editor form and the records take the first 1,000 diagnostics and then count the rest in
+// one line and one record; the plain form writes every one.
+TEST(DiagnosticForm, TheEditorFormAndTheRecordsAreCapped) {
+  std::string source = ".org 0\n.db 1/0";
+  for (int i = 1; i < 1500; ++i) source += ",1/0";
+  source += "\n";
+  const AssembleResult gnu = assemble_as(source, DiagnosticForm::gnu);
+  const AssembleResult plain = assemble_as(source, DiagnosticForm::plain);
+  ASSERT_EQ(gnu.records.size(), Diagnostics::max_shown_diagnostics + 1);
+  EXPECT_EQ(gnu.records.back().message, "500 more diagnostics are not shown");
+  EXPECT_EQ(gnu.records.back().line, 0);
+  // Each division is pointed at by its '/'.
+  EXPECT_EQ(gnu.records[999].column, 6 + 999 * 4);
+  std::size_t heads = 0;
+  for (std::size_t at = gnu.diagnostics.find("prog.asm:2:"); at != std::string::npos;
+       at = gnu.diagnostics.find("\nprog.asm:2:", at + 1)) {
+    ++heads;
+  }
+  EXPECT_EQ(heads, Diagnostics::max_shown_diagnostics);
+  EXPECT_TRUE(gnu.diagnostics.ends_with("prog.asm: note: 500 more diagnostics are not shown\n"))
+      << gnu.diagnostics.substr(gnu.diagnostics.size() - 200);
+  std::size_t lines = 0;
+  for (const char c : plain.diagnostics) lines += c == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, 1500u);
+  EXPECT_EQ(plain.error_count, 1500);
+  // The fatal diagnostic that ends a run comes after the cap all the same.
+  const AssembleResult fatal = assemble_as(source + "mov a,\n", DiagnosticForm::gnu);
+  ASSERT_EQ(fatal.records.size(), Diagnostics::max_shown_diagnostics + 2);
+  EXPECT_EQ(fatal.records[Diagnostics::max_shown_diagnostics].severity, Severity::fatal);
+  EXPECT_EQ(fatal.records[Diagnostics::max_shown_diagnostics].line, 3);
+  EXPECT_NE(fatal.diagnostics.find("prog.asm:3:"), std::string::npos);
+  // A run with fewer diagnostics than the cap says nothing more.
+  const AssembleResult few = assemble_as(".org 0\n.db 1/0\n", DiagnosticForm::gnu);
+  EXPECT_EQ(few.diagnostics.find("more diagnostics"), std::string::npos);
+  EXPECT_EQ(few.records.size(), 1u);
 }
 
 }  // namespace

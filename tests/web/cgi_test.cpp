@@ -235,7 +235,7 @@ TEST(CgiHandler, RefusesBadRequestsWithTheirStatus) {
        {},
        R"({"source":"a","source":"b","format":"hex"})",
        400,
-       "malformed_json"},
+       "invalid_request"},
       {"nested too deeply",
        "POST",
        json,

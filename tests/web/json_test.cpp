@@ -99,7 +99,6 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
       "{\"s\":\"\xC0\x80\"}",
       "{\"s\":\"\xED\xA0\x80\"}",
       "{\"s\":\"\xFF\"}",
-      "{\"s\":1,\"s\":2}",
       "{\"s\":1} // comment",
       "\xEF\xBB\xBF{}",
       deep,
@@ -114,11 +113,24 @@ TEST(JsonReader, RefusesWhatIsNotStrictJson) {
   EXPECT_TRUE(parse_json(std::string(64, '[') + std::string(64, ']'), error)) << error.message;
 }
 
+// The standard lets a name repeat: the reader keeps every member in order, and find() gives
+// the first; the request checks refuse a repeated field themselves.
+TEST(JsonReader, KeepsRepeatedNamesInOrder) {
+  JsonError error;
+  const std::optional<JsonValue> value = parse_json("{\"a\":1,\"b\":2,\"a\":3}", error);
+  ASSERT_TRUE(value) << error.message;
+  ASSERT_EQ(value->members.size(), 3u);
+  EXPECT_EQ(value->members[2].name, "a");
+  EXPECT_EQ(value->members[2].value.text, "3");
+  ASSERT_NE(value->find("a"), nullptr);
+  EXPECT_EQ(value->find("a")->text, "1");
+}
+
 TEST(JsonReader, SaysWhereTheFaultIs) {
   JsonError error;
-  ASSERT_FALSE(parse_json("{\"a\":1,\"a\":2}", error));
-  EXPECT_EQ(error.offset, 7u);
-  EXPECT_EQ(error.message, "duplicate member name");
+  ASSERT_FALSE(parse_json("{\"a\":1,\"b\"2}", error));
+  EXPECT_EQ(error.offset, 10u);
+  EXPECT_EQ(error.message, "expected ':' after a member name");
   ASSERT_FALSE(parse_json("[1, 2 3]", error));
   EXPECT_EQ(error.offset, 6u);
 }

@@ -8,7 +8,7 @@ import net from "node:net";
 import path from "node:path";
 import {
   commandLine, compareWithCommandLine, deadline, examples, fail, filesIn, formats, needServerTools,
-  post, securityProblems, startServer, testArguments,
+  post, postFrom, rawRequest, securityProblems, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
@@ -58,31 +58,34 @@ function requestFor(i) {
   return { case: cases[(i * 7) % cases.length] };
 }
 
-async function send(server, request) {
+/// Sends a request from `address`: each worker has a loopback address of its own, as the
+/// clients of a public server have, so that no worker meets the limit of one client.
+async function send(server, request, address) {
+  const headersOf = (answer) => ({ get: (name) => answer.headers.get(name) ?? null });
   if (request.case) {
     const c = request.case;
-    const answer = await post(server.url, { source: c.source, format: c.format,
-                                            argument: c.argument });
+    const answer = await postFrom(server.port, address, { source: c.source, format: c.format,
+                                                          argument: c.argument });
     return { answer, problems: [...compareWithCommandLine(answer, c.expected),
-                                ...securityProblems(answer.headers, true)].map((p) => `${c.what}: ${p}`) };
+                                ...securityProblems(headersOf(answer), true)].map((p) => `${c.what}: ${p}`) };
   }
   const r = request.refused;
-  const started = performance.now();
-  const response = await fetch(new URL("api/assemble", server.url), {
-    method: r.method ?? "POST",
-    headers: r.headers ?? { "Content-Type": "application/json" },
-    body: r.method === "GET" ? undefined : r.body,
-  });
-  const text = await response.text();
-  const answer = { status: response.status, elapsed: performance.now() - started };
+  const method = r.method ?? "POST";
+  const type = r.headers?.["Content-Type"] ?? "application/json";
+  const body = method === "GET" ? "" : r.body;
+  const answer = await rawRequest(server.port,
+    `${method} /api/assemble HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: ${type}\r\n` +
+    (method === "GET" ? "" : `Content-Length: ${Buffer.byteLength(body)}\r\n`) +
+    `Connection: close\r\n\r\n${body}`, { localAddress: address, ms: 30000 });
+  const text = answer.body.toString("utf8");
   const problems = [];
   let json = null;
   try { json = JSON.parse(text); } catch (_) { problems.push(`${r.what}: not JSON: ${text}`); }
-  if (response.status !== r.status) problems.push(`${r.what}: status ${response.status}`);
+  if (answer.status !== r.status) problems.push(`${r.what}: status ${answer.status}`);
   if (json && (json.error?.status !== r.status || json.exit_status !== undefined)) {
     problems.push(`${r.what}: answer ${text}`);
   }
-  problems.push(...securityProblems(response.headers, true).map((p) => `${r.what}: ${p}`));
+  problems.push(...securityProblems(headersOf(answer), true).map((p) => `${r.what}: ${p}`));
   return { answer, problems };
 }
 
@@ -111,16 +114,16 @@ try {
   let next = 0;
   let errors = 0;
   const started = performance.now();
-  const worker = async () => {
+  const worker = async (_, index) => {
     while (next < REQUESTS) {
       const request = requestFor(next++);
-      const { answer, problems: found } = await send(server, request);
+      const { answer, problems: found } = await send(server, request, `127.0.4.${index + 1}`);
       latencies.push(answer.elapsed);
       if (found.length > 0) errors++;
       problems.push(...found);
     }
   };
-  await Promise.all(Array.from({ length: CONCURRENCY }, worker));
+  await Promise.all(Array.from({ length: CONCURRENCY }, (_, index) => worker(_, index)));
   const seconds = (performance.now() - started) / 1000;
   latencies.sort((a, b) => a - b);
   console.log(`${REQUESTS} requests, ${CONCURRENCY} concurrent, ${seconds.toFixed(2)} s: ` +

@@ -2,7 +2,8 @@
 // on 127.0.0.1 and a free port that always stops, the command line's output for a source,
 // and requests to the handler.
 import { spawn, spawnSync } from "node:child_process";
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, writeFileSync, readFileSync }
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, rmSync, statSync, writeFileSync,
+  readFileSync }
   from "node:fs";
 import net from "node:net";
 import path from "node:path";
@@ -85,7 +86,8 @@ function canConnect(port) {
 
 /// Starts lighttpd with the online assembler's configuration on 127.0.0.1 and a free port.
 /// `settings` are the handler's limits (TARVIK_WEB_CPU_MS and the rest). The run directory
-/// (log, upload buffers, the server's TMPDIR) is private and goes when the server stops.
+/// (log, upload buffers, lock file, the server's TMPDIR) is private and goes when the server
+/// stops.
 export async function startServer(args, settings = {}) {
   const conf = path.join(args["source-dir"], "web", "lighttpd_conf.sh");
   for (let attempt = 0; attempt < 5; attempt++) {
@@ -141,13 +143,15 @@ export function filesIn(dir) {
 /// after the banner for hex, the file "stdout" otherwise), and the listing, error stream and
 /// exit status of a plain run with the same -F and -A.
 export function commandLine(args, source, format, argument) {
+  // Room for the largest error stream a source within the request limit makes.
+  const maxBuffer = 64 * 1024 * 1024;
   const dir = mkdtempSync(path.join(args.work, "cli-"));
   try {
     const options = [`-F${format}`];
     if (argument !== null && argument !== undefined) options.push(`-A${argument}`);
     const sourceFile = path.join(dir, "prog.asm");
     writeFileSync(sourceFile, source);
-    const cgi = spawnSync(args.tarvik, ["-cgi", ...options, "prog"], { cwd: dir });
+    const cgi = spawnSync(args.tarvik, ["-cgi", ...options, "prog"], { cwd: dir, maxBuffer });
     let object;
     if (format === "hex") {
       const lines = cgi.stdout.toString("latin1").split("\n");
@@ -156,7 +160,7 @@ export function commandLine(args, source, format, argument) {
       object = readFileSync(path.join(dir, "stdout"));
     }
     writeFileSync(sourceFile, source);
-    const run = spawnSync(args.tarvik, [...options, "prog"], { cwd: dir });
+    const run = spawnSync(args.tarvik, [...options, "prog"], { cwd: dir, maxBuffer });
     const listingFile = path.join(dir, "prog.lst");
     return {
       object: object.toString("utf8"),
@@ -221,3 +225,80 @@ export function examples(args) {
 }
 
 export const formats = ["hex", "srec2", "srec3", "srec4", "tdr", "byte", "od"];
+
+/// Sends `text` as it is on a new connection from `localAddress` (a loopback address, so that
+/// the server sees another client) and reads the answer until the server closes or the
+/// answer is complete. Resolves to { status, headers (names in lower case), body (a Buffer),
+/// elapsed }; status 0 when no answer came within `ms`.
+export function rawRequest(port, text, { localAddress = "127.0.0.1", ms = 5000 } = {}) {
+  return new Promise((resolve) => {
+    const started = performance.now();
+    const chunks = [];
+    let done = false;
+    const finish = () => {
+      if (done) return;
+      done = true;
+      socket.destroy();
+      resolve({ ...parseAnswer(Buffer.concat(chunks)), elapsed: performance.now() - started });
+    };
+    const socket = net.connect({ port, host: "127.0.0.1", localAddress }, () => socket.write(text));
+    // The head is parsed once; after it only the body's bytes are counted.
+    let received = 0;
+    let expected = -1;
+    socket.on("data", (data) => {
+      chunks.push(data);
+      received += data.length;
+      if (expected < 0) {
+        const answer = parseAnswer(Buffer.concat(chunks));
+        if (answer.status === 0) return;
+        expected = received - answer.body.length + (answer.complete || answer.headers.has("content-length")
+          ? Number(answer.headers.get("content-length")) : Infinity);
+      }
+      if (received >= expected) finish();
+    });
+    socket.on("close", finish);
+    socket.on("error", finish);
+    setTimeout(finish, ms).unref();
+  });
+}
+
+function parseAnswer(bytes) {
+  const end = bytes.indexOf("\r\n\r\n");
+  if (end < 0) return { status: 0, headers: new Map(), body: Buffer.alloc(0), complete: false };
+  const lines = bytes.subarray(0, end).toString("latin1").split("\r\n");
+  const status = Number((lines[0].match(/^HTTP\/1\.[01] (\d{3})/) ?? [])[1] ?? 0);
+  const headers = new Map();
+  for (const line of lines.slice(1)) {
+    const colon = line.indexOf(":");
+    if (colon > 0) headers.set(line.slice(0, colon).toLowerCase(), line.slice(colon + 1).trim());
+  }
+  const body = bytes.subarray(end + 4);
+  const length = headers.has("content-length") ? Number(headers.get("content-length")) : -1;
+  return { status, headers, body, complete: length >= 0 && body.length >= length };
+}
+
+/// A POST of `body` (an object, sent as JSON) from `localAddress`, as post() answers it.
+export async function postFrom(port, localAddress, body, ms = 10000) {
+  const text = JSON.stringify(body);
+  const answer = await rawRequest(port,
+    "POST /api/assemble HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n" +
+    `Content-Length: ${Buffer.byteLength(text)}\r\nConnection: close\r\n\r\n${text}`,
+    { localAddress, ms });
+  let json = null;
+  try { json = JSON.parse(answer.body.toString("utf8")); } catch (_) { /* checked by the caller */ }
+  return { ...answer, json, text: answer.body.toString("utf8") };
+}
+
+/// Bytes in the files of a directory tree.
+export function bytesIn(dir) {
+  return filesIn(dir).reduce((sum, file) => {
+    try { return sum + statSync(file).size; } catch (_) { return sum; }
+  }, 0);
+}
+
+/// The handler processes that a server runs now.
+export function handlerPids(server) {
+  const ps = spawnSync("ps", ["-o", "pid=", "--ppid", String(server.child.pid)]);
+  return ps.stdout.toString().trim().split("\n").map((l) => l.trim()).filter((l) => l !== "")
+    .map(Number);
+}

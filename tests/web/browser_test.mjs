@@ -98,6 +98,8 @@ try {
   await page.waitForSelector(".cm-lint-marker-error", { timeout: 10000 });
   const broken = await editorText(page);
   const expectedError = commandLine(args, broken, "hex", null);
+  // The list says what the messages say: their pane stays closed unless opened.
+  check(await page.$eval("#messages-pane", (pane) => !pane.open), "the messages pane is open");
   check(await text(page, "#messages") === expectedError.messages,
         `messages "${await text(page, "#messages")}" differ from "${expectedError.messages}"`);
   const markerBox = await (await page.$(".cm-lint-marker-error")).boundingBox();

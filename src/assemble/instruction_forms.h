@@ -150,12 +150,14 @@ constexpr std::uint8_t opcode_field(OperandForm form) {
 }
 
 /// One instruction form: the mnemonic's token kind, how the operands are written, the opcode
-/// (with the form's opcode_field clear) and the instruction's length in bytes.
+/// (with the form's opcode_field clear), the instruction's length in bytes and the machine
+/// cycles it takes (1, 2 or 4; twelve oscillator periods each).
 struct InstructionForm {
   int mnemonic;
   OperandForm form;
   std::uint8_t opcode;
   std::uint8_t length;
+  std::uint8_t cycles;
 };
 
 /// Every form of the 8051 instruction set, grouped by mnemonic in token order.
@@ -166,6 +168,9 @@ std::span<const InstructionForm> forms_of(int mnemonic);
 
 /// The row of a mnemonic token and form; nullptr when the mnemonic has no such form.
 const InstructionForm* find_instruction_form(int mnemonic, OperandForm form);
+
+/// The row whose form encodes `opcode`; nullptr for A5, the one byte that no row encodes.
+const InstructionForm* decode_opcode(std::uint8_t opcode);
 
 /// An instruction's operands as encoding needs them: the form, the bits OR-ed into the opcode
 /// and the operand bytes in emission order (as many as the form's length leaves after the

@@ -861,6 +861,17 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
         std::string_view(",#@+-*/%|&<>(!").find(last) != npos && last != '\0') {
       return detail_at(at, "expected an operand after " + quoted(std::string(1, last)));
     }
+    // MOVC A,@DPTR: the code byte at DPTR is read as @A+DPTR, with A cleared first.
+    const std::size_t at_sign = shape.source.substr(0, shape.comment).find('@', shape.word_end);
+    if (mnemonic == "movc" && at_sign != npos &&
+        lower_ascii(shape.text(at_sign + 1, shape.name_end(at_sign + 1))) == "dptr") {
+      DiagnosticDetail detail = detail_at(
+          at_sign, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
+          form_hint(mnemonic, operands));
+      const std::size_t end = shape.name_end(at_sign + 1);
+      detail.end = end;
+      return with_fix(std::move(detail), at_sign, end, "@a+dptr");
+    }
     return detail_at(at, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
                      form_hint(mnemonic, operands));
   }

@@ -123,7 +123,7 @@ a:	nop ; ERROR: syntax error ; AT: 1-2 'a' is a reserved word and cannot name a 
 	mov a, #0FFG ; ERROR: Invalid octal digit: F ; AT: 10-14 '0FFG' is not a number ; HINT: a number is digits and at most one suffix: h for hexadecimal (0FFh), b for binary, o for octal, d for decimal
 
 ; MOVC through @DPTR
-	movc a, @dptr ; ERROR: syntax error ; AT: 16-16 MOVC has no form 'movc a, @dptr' ; HINT: MOVC reads code memory at @A+DPTR: write 'movc a, @a+dptr'
+	movc a, @dptr ; ERROR: syntax error ; AT: 10-15 MOVC has no form 'movc a, @dptr' ; HINT: MOVC reads code memory at @A+DPTR: write 'movc a, @a+dptr' ; FIX: movc a, @a+dptr
 
 ; a control of an Intel-style source
 $MOD51 ; ERROR: syntax error ; AT: 1-7 '$MOD51' is a control of Intel-style assemblers ; HINT: assemble such a source with -fsyntax=intel

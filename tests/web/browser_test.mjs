@@ -91,6 +91,17 @@ try {
   await page.keyboard.press("Control+Home");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
+  // The reference shows the operand forms of the instruction under the cursor.
+  const reference = await text(page, "#reference-forms");
+  check(reference === "ADD A,Rn · A,direct · A,@Ri · A,#data", `the reference reads "${reference}"`);
+  await page.keyboard.press("ArrowUp");
+  check((await text(page, "#reference-forms")).startsWith("MOV A,Rn · A,direct · A,@Ri · A,#data"),
+        `on line 2 the reference reads "${await text(page, "#reference-forms")}"`);
+  await page.keyboard.press("ArrowDown");
+  const directivesShown = (await text(page, "#reference-directives")).split(" ");
+  check([".org", ".db", ".equ", ".flag", ".include", ".if", ".endif"]
+    .every((word) => directivesShown.includes(word)),
+        `the directives read "${await text(page, "#reference-directives")}"`);
   await page.keyboard.press("End");
   await page.keyboard.type(" xyz");
   const good = await text(page, "#object");

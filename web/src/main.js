@@ -7,6 +7,7 @@ import { indentLess, insertTab } from "@codemirror/commands";
 import { linter, lintGutter, setDiagnostics } from "@codemirror/lint";
 import { tarvikLanguage } from "./tarvik_language.js";
 
+/* global TARVIK_LANGUAGE_WORDS */
 const API = "api/assemble";
 const STORAGE_KEY = "tarvik-web-state";
 const DEBOUNCE_MS = 400;
@@ -160,7 +161,7 @@ function showDiagnostics(records) {
     return {
       from, to,
       severity: record.kind === "warning" ? "warning" : "error",
-      source: record.kind,
+      source: kindNames[record.kind] ?? record.kind,
       message: describe(record),
       actions: fixActions(record),
     };
@@ -308,6 +309,17 @@ async function loadExamples() {
   });
 }
 
+/// The reference's line for the instruction on the cursor's line: its operand forms, as the
+/// assembler's instruction-form rows spell them.
+function showReference(state) {
+  const text = state.doc.lineAt(state.selection.main.head).text;
+  const word = /^\s*(?:[A-Za-z_]\w*\s*:)?\s*([A-Za-z]+)\b/.exec(text)?.[1]?.toLowerCase();
+  const forms = word === undefined ? undefined : TARVIK_LANGUAGE_WORDS.forms[word];
+  $("reference-forms").textContent = forms === undefined
+    ? "The cursor on an instruction shows its operand forms here."
+    : `${word.toUpperCase()} ${forms.map((form) => form || "(no operand)").join(" · ")}`;
+}
+
 /// Enter: a new line indented by one tab when the line before is indented, however deeply,
 /// so that indentation never piles up; otherwise not indented.
 function newLineOneStep(view) {
@@ -361,6 +373,7 @@ const view = new EditorView({
       linter(null),
       lintGutter(),
       EditorView.updateListener.of((update) => {
+        if (update.docChanged || update.selectionSet) showReference(update.state);
         if (update.docChanged) {
           saveState();
           scheduleAssemble();
@@ -370,6 +383,9 @@ const view = new EditorView({
   }),
 });
 window.tarvikEditor = view;
+$("reference-directives").textContent =
+  TARVIK_LANGUAGE_WORDS.directives.map((word) => "." + word).join(" ");
+showReference(view.state);
 
 formatSelect.addEventListener("change", () => {
   applyFormat();

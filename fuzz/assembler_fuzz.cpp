@@ -1,7 +1,8 @@
 // Fuzz target: assembles arbitrary bytes in memory, twice, and checks what every run must hold.
 //
 // The first input byte picks the run's settings: the object format (one of the seven, none, an
-// empty name or an unknown one), the -A text and whether a listing is written. The rest is the
+// empty name or an unknown one), the -A text and whether a listing is written. A first line
+// "%intel" after it selects the Intel-style syntax (-fsyntax=intel) for the run. The rest is the
 // source and the files it may include: a line "%file" ends the text of one file and starts the
 // next, and the files after the main source are called a, b, c and so on (the main source
 // itself is "main"), all in an in-memory file system. The first run goes through the format
@@ -90,12 +91,22 @@ Placed decode_intel_hex(std::string_view text) {
   return bytes;
 }
 
-// A diagnostic line, led by the name of an included file when it is on one of its lines.
+// A diagnostic line, led by the name of an included file when it is on one of its lines, or
+// by the call of the expansion it is on ("line 3, in m: line: 2, ..."). A warning is none.
 bool is_diagnostic_line(std::string_view line) {
-  if (line.starts_with("line: ")) return true;
-  const std::size_t colon = line.find(": line: ");
-  // The file names are a to z and main.
-  return colon != std::string_view::npos && colon >= 1 && colon <= 4;
+  std::size_t lead = 0;
+  if (!line.starts_with("line: ")) {
+    const std::size_t colon = line.find(": line: ");
+    if (colon == std::string_view::npos) return false;
+    const std::string_view name = line.substr(0, colon);
+    // The file names are a to z and main.
+    const bool file = colon >= 1 && colon <= 4;
+    const bool expansion = name.find(", in ") != std::string_view::npos;
+    if (!file && !expansion) return false;
+    lead = colon + 2;
+  }
+  const std::size_t comma = line.find(", ", lead);
+  return comma == std::string_view::npos || !line.substr(comma + 2).starts_with("warning: ");
 }
 
 std::size_t count_diagnostic_lines(std::string_view text) {
@@ -188,7 +199,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const char* argument_text = arguments[(settings / (2 * format_choices)) % arguments.size()];
   const std::optional<std::string> argument =
       argument_text ? std::optional<std::string>(argument_text) : std::nullopt;
-  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  constexpr std::string_view intel_marker = "%intel\n";
+  const bool intel = input.starts_with(intel_marker);
+  if (intel) input.remove_prefix(intel_marker.size());
+  const tarvik::Syntax syntax = intel ? tarvik::Syntax::intel : tarvik::Syntax::standard;
   tarvik::MemoryIncludes files;
   const std::string_view source = split_files(input, files);
 
@@ -200,6 +215,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.includes = &files;
   options.source_identity = files.identity("main");
   options.with_symbols = true;
+  options.syntax = syntax;
   const tarvik::AssembleResult result = tarvik::assemble_in_memory(source, options);
 
   // A run that stops says why, in a diagnostic line; a clean run says nothing of the source.
@@ -224,6 +240,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   again.set_diagnostic_form(tarvik::DiagnosticForm::plain, options.file_name);
   again.set_source_identity(options.source_identity);
   again.set_include_resolver(&files);
+  again.set_syntax(syntax);
   const bool completed = again.run();
   require(completed == result.completed, "second run ended differently");
   require(again.state().error_count == result.error_count, "second run counted differently");

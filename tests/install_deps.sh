@@ -12,6 +12,7 @@ packages=(
   clang-format-14
   clang-tidy-14
   libclang-rt-14-dev
+  sdcc
   sdcc-ucsim
   srecord
   lighttpd

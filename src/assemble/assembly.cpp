@@ -19,8 +19,24 @@ Assembly::Assembly(std::string_view source, ObjectWriter& writer, TextSink* list
     : source_(source), writer_(writer), listing_(listing), diagnostics_(diagnostics) {}
 
 bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
+  // A program with relocatable segments learns their sizes, and so their places, in its first
+  // pass, and one with generic jumps to targets further down learns whether two bytes reach
+  // them; when either differs from what that pass assumed, it runs again with what it learnt.
+  Layout layout;
+  for (int attempt = 0;; ++attempt) {
+    if (const std::optional<bool> completed = run_passes(announce_pass, layout, attempt)) {
+      return *completed;
+    }
+  }
+}
+
+std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& announce_pass,
+                                         Layout& layout, int attempt) {
   state_ = RunState{};
   state_.listing_enabled = listing_ != nullptr;
+  state_.syntax = syntax_;
+  // An Intel-style program starts at the reset vector; the default syntax at 2000h.
+  const std::int32_t origin = syntax_ == Syntax::intel ? 0 : CodeEmitter::start_address;
   Diagnostics diag(state_, diagnostics_, records_);
   SymbolTable symbols;
   symbols.load_predefined_symbols();
@@ -45,17 +61,30 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
   SourceFiles files(file_name_, source_identity_, resolver_);
   emitter.name_files_with(files);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
+  parser.assume_segment_bases(layout.bases, attempt > 0);
+  parser.assume_long_jumps(layout.long_jumps);
+  emitter.location_counter = origin;
   Warnings warnings(state_, diag);
   warnings.set_mode(warnings_);
   parser.set_warnings(&warnings);
-
   diag.keep_going(keep_going_ ? error_limit : 0);
   parser.set_recovery(keep_going_);
 
   bool completed = false;
   try {
-    if (announce_pass) announce_pass(1);
+    if (announce_pass && attempt == 0) announce_pass(1);
     parser.parse_source();
+    if (state_.error_count == 0 && (parser.segments_moved() || parser.jumps_grew())) {
+      // Each new place, and each jump made long, can move what follows, so that the first
+      // pass learns more again; jumps only grow, so that it settles.
+      constexpr int max_attempts = 16;
+      if (attempt + 1 < max_attempts) {
+        layout.bases = parser.placed_segment_bases();
+        layout.long_jumps = parser.long_jumps();
+        return std::nullopt;
+      }
+      diag.fatal("The relocatable segments and generic jumps find no settled places");
+    }
     const bool first_pass_failed = state_.error_count != 0;
     if (!first_pass_failed || keep_going_) {
       lexer.rewind();
@@ -73,8 +102,8 @@ bool Assembly::run(const std::function<void(int pass)>& announce_pass) {
       }
       state_.current_pass = Pass::emit;
       state_.line_number = 1;
-      emitter.location_counter = CodeEmitter::start_address;
-      emitter.set_object_address(CodeEmitter::start_address);
+      emitter.location_counter = origin;
+      emitter.set_object_address(origin);
       if (announce_pass && !first_pass_failed) announce_pass(2);
       parser.parse_source();
       completed = !first_pass_failed && parser.recovered_errors() == 0;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +42,8 @@ class Assembly {
   void set_source_identity(FileIdentity identity) { source_identity_ = identity; }
   /// Where .include reads its files; without one (the default) every .include is refused.
   void set_include_resolver(const IncludeResolver* resolver) { resolver_ = resolver; }
+  /// The source language of the next runs.
+  void set_syntax(Syntax syntax) { syntax_ = syntax; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
   /// Whether the next runs go on after a fatal error in a line, to report every error: up
@@ -57,6 +60,17 @@ class Assembly {
   const RunState& state() const { return state_; }
 
  private:
+  /// What a first pass assumes of the layout: the addresses of the relocatable segments, and
+  /// the generic jumps to later targets that are long.
+  struct Layout {
+    std::vector<std::int32_t> bases;
+    std::vector<bool> long_jumps;
+  };
+  /// One run of the passes with `layout`; nullopt when the first pass learnt another one
+  /// (`layout` then holds it).
+  std::optional<bool> run_passes(const std::function<void(int pass)>& announce_pass, Layout& layout,
+                                 int attempt);
+
   std::string_view source_;
   ObjectWriter& writer_;
   TextSink* listing_;
@@ -70,6 +84,7 @@ class Assembly {
   SymbolDefinitions definitions_;
   WarningMode warnings_ = WarningMode::off;
   bool keep_going_ = false;
+  Syntax syntax_ = Syntax::standard;
   RunState state_;
 };
 

@@ -19,11 +19,12 @@ ConditionalWord conditional_word(std::string_view word) {
   }
 }
 
-ConditionalWord find_conditional_word(std::string_view line) {
+ConditionalWord find_conditional_word(std::string_view line, Syntax syntax) {
   std::size_t at = 0;
   while (at < line.size() && is_blank(line[at])) ++at;
-  if (at == line.size() || line[at] != '.') return ConditionalWord::none;
-  ++at;
+  const bool period = at < line.size() && line[at] == '.';
+  if (period != (syntax == Syntax::standard)) return ConditionalWord::none;
+  if (period) ++at;
   // As in the directives that are read, blanks may stand between the period and the word.
   while (at < line.size() && is_blank(line[at])) ++at;
   const std::size_t start = at;
@@ -73,6 +74,11 @@ void Conditionals::on_else(std::size_t file_depth, Diagnostics& diag) {
 void Conditionals::on_endif(std::size_t file_depth, Diagnostics& diag) {
   innermost(file_depth, ".endif without .if", diag);
   levels_.pop_back();
+  update_skipping();
+}
+
+void Conditionals::drop_from(std::size_t file_depth) {
+  while (!levels_.empty() && levels_.back().file_depth >= file_depth) levels_.pop_back();
   update_skipping();
 }
 

@@ -16,8 +16,9 @@ class Diagnostics;
 enum class ConditionalWord : std::uint8_t { none, if_word, else_word, endif_word };
 
 /// The conditional directive at the start of `line`, as the lines that are passed over are
-/// searched for it; a label before it is not looked for.
-ConditionalWord find_conditional_word(std::string_view line);
+/// searched for it; a label before it is not looked for. The Intel-style syntax writes the
+/// words without the period.
+ConditionalWord find_conditional_word(std::string_view line, Syntax syntax = Syntax::standard);
 
 /// Whether `word` names a conditional directive, as its word after the period.
 ConditionalWord conditional_word(std::string_view word);
@@ -53,6 +54,9 @@ class Conditionals {
   /// At the end of a file (the main source or an included one): fatal when a block that it
   /// opened is still open. The diagnostic names the line of that block's .if.
   void check_closed(std::size_t file_depth, RunState& state, Diagnostics& diag) const;
+  /// Closes the blocks that the files or expansions from `file_depth` on opened, as an
+  /// expansion left early (EXITM) leaves them.
+  void drop_from(std::size_t file_depth);
   /// Starts the second pass.
   void rewind();
 

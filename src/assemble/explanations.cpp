@@ -541,6 +541,34 @@ std::string close_symbols(std::string_view name, const SymbolTable& symbols) {
   return listed_choices(close);
 }
 
+bool looks_intel_style(const SourceLineAt& line) {
+  const std::string_view source = line.source;
+  std::size_t at = std::min(line.line_start, source.size());
+  while (at < source.size() && is_blank(source[at])) ++at;
+  if (at < source.size() && source[at] == '$') return true;
+  const auto word_at = [&source](std::size_t& from) {
+    const std::size_t start = from;
+    while (from < source.size() && (is_name_char(source[from]) || source[from] == '?')) ++from;
+    const std::string_view word = source.substr(start, from - start);
+    while (from < source.size() && is_blank(source[from])) ++from;
+    return word;
+  };
+  const auto one_of = [](std::string_view word, std::initializer_list<std::string_view> words) {
+    for (const std::string_view w : words) {
+      if (word.size() == w.size() && compare_nocase(word, w) == 0) return true;
+    }
+    return false;
+  };
+  const std::string_view first = word_at(at);
+  if (one_of(first, {"org", "db", "dw", "ds", "end", "cseg", "dseg", "iseg", "xseg", "bseg",
+                     "using", "dbit", "rseg", "extrn", "public"})) {
+    return true;
+  }
+  const std::string_view second = word_at(at);
+  return !first.empty() && one_of(second, {"equ", "set", "bit", "data", "idata", "xdata", "code",
+                                           "macro", "segment"});
+}
+
 std::string directive_list() {
   // A reserved directive by its shortest word (.db rather than .byte), in token order.
   std::vector<std::string> words;

@@ -33,6 +33,11 @@ struct FoundToken {
 DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& token,
                                       int expected);
 
+/// Whether the line reads as the Intel-style syntax: a control ($MOD52), a directive word
+/// without its period at its start (ORG, DB, DS, CSEG, ...), or a definition NAME EQU value
+/// (SET, BIT, DATA, IDATA, XDATA, CODE, MACRO).
+bool looks_intel_style(const SourceLineAt& line);
+
 /// The directives as a message lists them, ".org, .db, ... and .endif".
 std::string directive_list();
 

@@ -8,7 +8,9 @@
 #include "assemble/instruction_forms.h"
 #include "assemble/parser.h"
 #include "assemble/stack_check.h"
+#include "assemble/value_checks.h"
 #include "base/diagnostics.h"
+#include "scan/symbol_table.h"
 #include "scan/token.h"
 
 namespace tarvik {
@@ -40,10 +42,15 @@ std::int32_t Parser::emit_instruction(int mnemonic, const OperandMode& mode) {
 ///                |  (JC | JNC | JZ | JNZ | SJMP) rel_target
 ///                |  (JB | JNB | JBC) bit_branch_operands
 ///                |  CJNE cjne_operands  |  DJNZ djnz_operands
-std::int32_t Parser::parse_instruction() {
+///                |  (JMP | CALL) expr                                 (parse_generic_jump)
+std::int32_t Parser::parse_instruction(int shifted) {
   const StackCheck check(depth_);
-  const int mnemonic = peek();
-  shift();
+  const int mnemonic = shifted != 0 ? shifted : peek();
+  if (shifted != 0) {
+    ++depth_;
+  } else {
+    shift();
+  }
 
   // Completes `instruction -> mnemonic ...` of `rhs_length` symbols with one emission.
   const auto finish = [&](int rhs_length, const OperandMode& mode) {
@@ -72,7 +79,11 @@ std::int32_t Parser::parse_instruction() {
       expect(TK_AB);
       return finish(2, make_mode(OperandForm::ab));
 
+    case TK_CALL:
+      return parse_generic_jump(true);
+
     case TK_JMP:
+      if (peek() != '@') return parse_generic_jump(false);
       // @A+DPTR, also written @DPTR+A.
       expect('@');
       if (peek() == TK_A) {
@@ -208,6 +219,135 @@ std::int32_t Parser::parse_instruction() {
     default:
       syntax_error();
   }
+}
+
+namespace {
+
+// What a generic JMP or CALL became in the first pass. A target that the first pass knows
+// (a label above, a symbol) decides it: SJMP when the offset fits, else AJMP or ACALL when
+// the target lies in the 2K page of the next instruction, else LJMP or LCALL. A target
+// further down is taken as near, two bytes: SJMP, else AJMP (ACALL for a CALL), chosen in the
+// second pass. When the end of the first pass shows that two bytes do not reach it, that
+// jump is long (LJMP, LCALL) in a first pass run again (Parser::jumps_grew); one that still
+// does not reach in the second pass is an error there, never other bytes.
+enum JumpChoice : std::uint8_t {
+  short_jump,
+  page_jump,
+  long_jump,
+  near_jump,
+  page_call,
+  long_call
+};
+
+bool in_same_page(std::uint32_t target, std::uint32_t next_address) {
+  return ((target ^ next_address) & ~std::uint32_t{0x7FF}) == 0;
+}
+
+bool in_short_reach(std::uint32_t target, std::uint32_t next_address) {
+  const auto offset = static_cast<std::int32_t>(target - next_address);
+  return offset >= -128 && offset <= 127;
+}
+
+}  // namespace
+
+void Parser::check_near_jumps() {
+  for (const NearJump& jump : near_jumps_) {
+    if (!jump.target->defined()) continue;
+    const auto target = static_cast<std::uint32_t>(jump.target->value);
+    const bool reaches = in_same_page(target, jump.next_address) ||
+                         (!jump.call && in_short_reach(target, jump.next_address));
+    if (reaches) continue;
+    if (long_jumps_.size() <= jump.ordinal) long_jumps_.resize(jump.ordinal + 1, false);
+    long_jumps_[jump.ordinal] = true;
+    jumps_grew_ = true;
+  }
+}
+
+///  instruction ::= JMP expr | CALL expr     (the word shifted)
+std::int32_t Parser::parse_generic_jump(bool call) {
+  target_at_ = operand_offset();
+  first_undefined_ = nullptr;
+  const ExprValue value = parse_expr();
+  if (peek() != '\n') syntax_error();
+  reduce(1);
+  const auto target = static_cast<std::uint32_t>(value.number);
+  const std::uint32_t next_address = static_cast<std::uint32_t>(emitter_.location_counter) + 2u;
+
+  JumpChoice choice = near_jump;
+  if (state_.current_pass == Pass::define) {
+    const std::size_t ordinal = jump_choices_.size();
+    if (!value.defined) {
+      const bool forced_long = ordinal < long_jumps_.size() && long_jumps_[ordinal];
+      choice = forced_long ? (call ? long_call : long_jump) : call ? page_call : near_jump;
+      // Whether two bytes reach is known once the target is: at the end of this pass.
+      if (!forced_long && first_undefined_ != nullptr) {
+        near_jumps_.push_back({ordinal, next_address, first_undefined_, call});
+      }
+    } else if (call) {
+      choice = in_same_page(target, next_address) ? page_call : long_call;
+    } else if (in_short_reach(target, next_address)) {
+      choice = short_jump;
+    } else {
+      choice = in_same_page(target, next_address) ? page_jump : long_jump;
+    }
+    jump_choices_.push_back(choice);
+  } else {
+    // The second pass keeps the first pass's lengths, so the addresses stay as they were.
+    choice = jumps_replayed_ < jump_choices_.size()
+                 ? static_cast<JumpChoice>(jump_choices_[jumps_replayed_++])
+                 : long_jump;
+    if (choice == near_jump) {
+      if (in_short_reach(target, next_address)) {
+        choice = short_jump;
+      } else if (in_same_page(target, next_address)) {
+        choice = page_jump;
+      } else {
+        DiagnosticDetail detail;
+        detail.offset = target_at_;
+        detail.message = "the target lies further down, beyond SJMP's and AJMP's reach";
+        detail.hint = "write LJMP";
+        diag_.fatal("JMP to a later target out of reach of two bytes", detail);
+      }
+    } else if (choice == page_call && !in_same_page(target, next_address)) {
+      DiagnosticDetail detail;
+      detail.offset = target_at_;
+      detail.message = "the target lies further down, outside the 2K page of ACALL";
+      detail.hint = "write LCALL";
+      diag_.fatal("CALL to a later target outside the current 2K page", detail);
+    }
+  }
+
+  int mnemonic = TK_LJMP;
+  OperandMode mode;
+  const auto high = static_cast<std::uint8_t>((target >> 8) & 0xFFu);
+  const auto page_bits = static_cast<int>(((target >> 8) & 7u) << 5);
+  switch (choice) {
+    case short_jump: {
+      mnemonic = TK_SJMP;
+      const std::int32_t offset =
+          state_.current_pass == Pass::emit ? relative_offset(value.number, 2) : 0;
+      mode = make_mode(OperandForm::rel, 0, offset);
+      break;
+    }
+    case page_jump:
+    case near_jump:
+    case page_call:
+      mnemonic = choice == page_call ? TK_ACALL : TK_AJMP;
+      mode = make_mode(OperandForm::addr11, page_bits, value.number);
+      break;
+    case long_jump:
+    case long_call:
+      mnemonic = choice == long_call ? TK_LCALL : TK_LJMP;
+      if (state_.current_pass == Pass::emit && !in_word_range(value.number)) {
+        diag_.error("Address greater than 16-bits",
+                    explain_range(current_line(), target_at_, value.number, false));
+      }
+      mode = make_mode(OperandForm::addr16, 0, high, value.number);
+      break;
+  }
+  const std::int32_t length = emit_instruction(mnemonic, mode);
+  reduce(2);
+  return length;
 }
 
 }  // namespace tarvik

@@ -1,6 +1,7 @@
 #include "assemble/parser.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,35 +25,77 @@ constexpr int end_of_input = 0;
 // moved to a kind that no rule accepts, so that it is a syntax error.
 constexpr int stray_nul = 256;
 
-// Binding levels of the expression operators; a larger level binds more tightly. Unary minus
-// sits between the bitwise and the multiplicative operators, so -3 >> 1 is -(3 >> 1) while
-// -3 * 2 is (-3) * 2.
-constexpr int shift_level = 5;
-constexpr int bitwise_level = 4;
-constexpr int unary_minus_level = 3;
-constexpr int multiplicative_level = 2;
-constexpr int additive_level = 1;
+// How each syntax reads its expressions: the binding level of every token kind as a binary
+// operator (0: none; a larger level binds more tightly), and what the unary operators take.
+struct ExprSyntax {
+  std::array<std::uint8_t, TK_KIND_END> binary{};
+  int lowest = 1;
+  int unary_minus_operand = 0;    ///< The loosest level that the operand of a unary - takes.
+  int not_operand = 0;            ///< The same for NOT (Intel-style) and ! (default).
+  int byte_function_operand = 0;  ///< The same for HIGH and LOW.
+  std::uint32_t true_value = 1;   ///< The value of a true relation.
+};
 
-// The level of `kind` as a binary operator, 0 when it is none. '>' and '<' stand for the
-// two-token shifts.
-constexpr int binary_level(int kind) {
-  switch (kind) {
-    case '>':
-    case '<':
-      return shift_level;
-    case '|':
-    case '&':
-      return bitwise_level;
-    case '*':
-    case '/':
-    case '%':
-      return multiplicative_level;
-    case '+':
-    case '-':
-      return additive_level;
-    default:
-      return 0;
+struct OperatorLevel {
+  int kind;
+  std::uint8_t level;
+};
+
+template <std::size_t N>
+constexpr ExprSyntax make_expr_syntax(const OperatorLevel (&rows)[N], int unary_minus, int not_op,
+                                      int byte_function, std::uint32_t true_value) {
+  ExprSyntax syntax;
+  for (const OperatorLevel& row : rows) {
+    syntax.binary[static_cast<std::size_t>(row.kind)] = row.level;
   }
+  syntax.unary_minus_operand = unary_minus;
+  syntax.not_operand = not_op;
+  syntax.byte_function_operand = byte_function;
+  syntax.true_value = true_value;
+  return syntax;
+}
+
+// The default syntax, loosest first: || ; && ; the relations ; + - ; * / % ; unary - and ! ;
+// | & ; the shifts, each two tokens (> > or < <). Unary minus sits between the bitwise and
+// the multiplicative operators, so -3 >> 1 is -(3 >> 1) while -3 * 2 is (-3) * 2.
+constexpr OperatorLevel default_operators[] = {
+    {TK_LOGICAL_OR, 1}, {TK_LOGICAL_AND, 2},
+    {TK_EQ, 3},         {TK_NE, 3},
+    {TK_LT, 3},         {TK_LE, 3},
+    {TK_GT, 3},         {TK_GE, 3},
+    {'+', 4},           {'-', 4},
+    {'*', 5},           {'/', 5},
+    {'%', 5},           {'|', 7},
+    {'&', 7},           {'>', 8},
+    {'<', 8},
+};
+constexpr ExprSyntax default_expr_syntax = make_expr_syntax(default_operators, 7, 7, 7, 1);
+
+// ASM51's order, loosest first: OR XOR ; AND ; NOT ; the relations ; + - (unary too) ;
+// * / MOD SHL SHR ; HIGH LOW. A true relation is all ones (0FFFFh in 16 bits).
+constexpr OperatorLevel intel_operators[] = {
+    {TK_OR, 1}, {TK_XOR, 1}, {TK_AND, 2}, {TK_EQ, 4},  {TK_NE, 4}, {TK_LT, 4},
+    {TK_LE, 4}, {TK_GT, 4},  {TK_GE, 4},  {'+', 5},    {'-', 5},   {'*', 6},
+    {'/', 6},   {TK_MOD, 6}, {TK_SHL, 6}, {TK_SHR, 6},
+};
+constexpr ExprSyntax intel_expr_syntax = make_expr_syntax(intel_operators, 6, 4, 7, 0xFFFFFFFFu);
+
+const ExprSyntax& expr_syntax(Syntax syntax) {
+  return syntax == Syntax::intel ? intel_expr_syntax : default_expr_syntax;
+}
+
+// The default syntax's generic CALL is a name, so that "call" can still be a label.
+bool is_call_word(std::string_view name) {
+  return name.size() == 4 && compare_nocase(name, "call") == 0;
+}
+
+// The default syntax's HIGH(x) and LOW(x) are names followed by a parenthesis.
+int byte_function_of(std::string_view name) {
+  // Most names are neither: the first letter tells at once.
+  const char first = name.empty() ? '\0' : static_cast<char>(name[0] | 0x20);
+  if (first == 'h' && name.size() == 4 && compare_nocase(name, "high") == 0) return TK_HIGH;
+  if (first == 'l' && name.size() == 3 && compare_nocase(name, "low") == 0) return TK_LOW;
+  return 0;
 }
 
 // Tokens that can follow a complete expression somewhere in the grammar: the rules of an
@@ -65,6 +108,13 @@ Parser::ExprValue known(std::uint32_t value) {
   Parser::ExprValue result;
   result.number = static_cast<std::int32_t>(value);
   result.defined = true;
+  return result;
+}
+
+// The value of a binary operator: known when both operands are.
+Parser::ExprValue combined(std::uint32_t value, Parser::ExprValue left, Parser::ExprValue right) {
+  Parser::ExprValue result = known(value);
+  result.defined = left.defined && right.defined;
   return result;
 }
 
@@ -96,10 +146,15 @@ void Parser::syntax_error(int expected) {
   const std::size_t start = lexer_.token_offset();
   // The end of a line or of the input is a place between characters, not a range.
   const bool at_end = found == '\n' || found == end_of_input;
-  diag_.parser_error(
-      "syntax error",
-      explain_syntax_error(current_line(), {found, start, at_end ? start : lexer_.token_end()},
-                           expected));
+  DiagnosticDetail detail = explain_syntax_error(
+      current_line(), {found, start, at_end ? start : lexer_.token_end()}, expected);
+  // A program written for the Intel-style syntax is told of the option that reads it.
+  if (state_.syntax == Syntax::standard && looks_intel_style(current_line()) &&
+      detail.hint.find("-fsyntax=intel") == std::string::npos) {
+    detail.hint += detail.hint.empty() ? "an Intel-style line: assemble with -fsyntax=intel"
+                                       : ", or assemble with -fsyntax=intel";
+  }
+  diag_.parser_error("syntax error", detail);
 }
 
 SourceLineAt Parser::current_line() const {
@@ -132,9 +187,27 @@ void Parser::define_symbol(SymbolEntry& entry, std::int32_t value, SymbolKind ki
 
 // ---- lines ----
 
+void Parser::list_statement(std::string_view text, bool show_address) {
+  if (state_.current_pass != Pass::emit || !state_.listing_enabled || listing_ == nullptr) return;
+  if (space_ != Space::code || listing_suspended_ || !frames_.empty()) [[unlikely]] {
+    list_special_statement(text, show_address);
+    return;
+  }
+  listing_->list_line(text, show_address, emitter_.location_counter, emitter_.line_bytes());
+}
+
 ///  program   ::= line_list
 ///  line_list ::= line_list line | line
 int Parser::parse_source() {
+  binary_levels_ = expr_syntax(state_.syntax).binary.data();
+  jumps_replayed_ = 0;
+  if (state_.current_pass == Pass::define) {
+    jump_choices_.clear();
+    near_jumps_.clear();
+  }
+  macros_.start_pass(state_.current_pass);
+  frames_.clear();
+  if (state_.syntax == Syntax::intel) return parse_intel_source();
   depth_ = 1;
   const StackCheck check(depth_);
   lookahead_ = no_lookahead;
@@ -159,6 +232,7 @@ int Parser::parse_source() {
   }
   conditionals_.check_closed(0, state_, diag_);
   reduce(1);  // program -> line_list
+  if (state_.current_pass == Pass::define) check_near_jumps();
   return 0;
 }
 
@@ -186,7 +260,7 @@ void Parser::parse_line_recovering() {
     // The lines up to its .endif are read as if the .if held, so that its .else and .endif
     // find their block.
     if (if_pending_) {
-      conditionals_.open_if(1, state_, files_.depth(), lexer_.line_offset(), diag_);
+      conditionals_.open_if(1, state_, source_depth(), lexer_.line_offset(), diag_);
     }
     lexer_.skip_rest_of_line();
     forget_lookahead();
@@ -204,9 +278,15 @@ void Parser::parse_line_recovering() {
 void Parser::parse_line() {
   const StackCheck check(depth_);
   SymbolEntry* label = nullptr;
+  int shifted = 0;
   if (peek() == TK_IDENT) {
-    label = parse_label_name();
-    expect(':');
+    SymbolEntry& name = *peek_value().symbol;
+    if (!macros_.empty() || is_call_word(name.name)) [[unlikely]] {
+      label = parse_line_word(name, shifted);
+    } else {
+      label = parse_label_name();
+      expect(':');
+    }
     // Only with its colon is the name a label: a mnemonic misspelt at the start of a line is
     // none.
     line_defines_ = label;
@@ -214,7 +294,7 @@ void Parser::parse_line() {
   }
   label_on_line_ = label != nullptr;
   const bool has_statement = checking_ && (label != nullptr || peek() != '\n');
-  const std::int32_t count = parse_statement();
+  const std::int32_t count = parse_statement(shifted);
 
   // The label takes the counter as the statement left it: after a .org on the same line,
   // before the line's own bytes.
@@ -225,11 +305,45 @@ void Parser::parse_line() {
   emitter_.advance_location(count);
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
-  if (pending_include_ != nullptr) {
-    const SourceFile& file = *pending_include_;
-    pending_include_ = nullptr;
-    enter_included_file(file);
+  finish_line_actions();
+}
+
+///  statement ::= 'call' expr | macro_name arguments      (after a label)
+std::int32_t Parser::parse_word_statement() {
+  SymbolEntry& name = *peek_value().symbol;
+  if (is_call_word(name.name)) {
+    shift();
+    --depth_;
+    return parse_instruction(TK_CALL);
   }
+  if (macros_.empty() || macro_named(name) == nullptr) syntax_error();
+  shift();
+  prepare_macro_call(name);
+  return 0;
+}
+
+SymbolEntry* Parser::parse_line_word(SymbolEntry& name, int& shifted) {
+  // A macro's name begins a statement, not a label: parse_statement takes it.
+  if (!macros_.empty() && macro_named(name) != nullptr) return nullptr;
+  if (!is_call_word(name.name)) {
+    SymbolEntry* label = parse_label_name();
+    expect(':');
+    return label;
+  }
+  shift();
+  if (peek() != ':') {
+    // Counted again where the instruction takes its word.
+    --depth_;
+    shifted = TK_CALL;
+    return nullptr;
+  }
+  reduce(1);
+  if (state_.current_pass == Pass::define && name.defined()) {
+    diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
+                explain_redefinition(name.name));
+  }
+  shift();
+  return &name;
 }
 
 ///  label_name ::= TK_IDENT
@@ -251,11 +365,15 @@ SymbolEntry* Parser::parse_label_name() {
 ///  statement ::= directive '\n'
 ///              |  instruction '\n'
 ///              |  '\n'
-std::int32_t Parser::parse_statement() {
+std::int32_t Parser::parse_statement(int shifted) {
   const StackCheck check(depth_);
-  const int first = peek();
+  const int first = shifted != 0 ? shifted : peek();
   std::int32_t count = 0;
-  if (first == '.') {
+  if (shifted != 0) {
+    count = parse_instruction(shifted);
+  } else if (first == TK_IDENT) {
+    count = parse_word_statement();
+  } else if (first == '.') {
     count = parse_directive();
   } else if (is_mnemonic(first)) {
     count = parse_instruction();
@@ -270,9 +388,7 @@ std::int32_t Parser::parse_statement() {
   shift();
   const bool show_address = first != '\n';
   reduce(show_address ? 2 : 1);
-  if (state_.current_pass == Pass::emit && state_.listing_enabled && listing_ != nullptr) {
-    listing_->list_line(text, show_address, emitter_.location_counter, emitter_.line_bytes());
-  }
+  list_statement(text, show_address);
   return count;
 }
 
@@ -505,12 +621,10 @@ std::int32_t Parser::parse_word_operand() {
 ///         |  expr '>' '>' expr | expr '<' '<' expr   (tightest)
 ///         |  '(' expr ')' | '*' | TK_IDENT | TK_NUMBER
 /// All binary operators are left-associative.
-static_assert(Parser::loosest_level == additive_level);
-
 Parser::ExprValue Parser::parse_recorded_expr() {
   const std::size_t first = expr_pieces_.size();
   ++expr_depth_;
-  const ExprValue value = parse_expr_above(additive_level);
+  const ExprValue value = parse_expr_above(loosest_level);
   --expr_depth_;
   if (expr_pieces_.size() > first) {
     const std::span<const ExprPiece> pieces(expr_pieces_.data() + first,
@@ -601,19 +715,22 @@ ExprPiece Parser::operand_piece(std::int32_t value) {
 Parser::ExprValue Parser::parse_expr_above(int min_level) {
   const StackCheck check(depth_);
   ExprValue left = parse_expr_operand();
+  const std::uint8_t* const levels = binary_levels_;
   for (;;) {
     const int op = peek();
-    const int level = binary_level(op);
+    const int level = levels[op];
     if (level == 0 || level < min_level) return left;
     const std::size_t op_offset = lexer_.token_offset();
     shift();
-    if (level == shift_level) expect(op);
+    // A single '<' or '>' comes only as the first of a shift's two.
+    const bool two_tokens = op == '<' || op == '>';
+    if (two_tokens) expect(op);
     if (expr_depth_ > 0) [[unlikely]]
       record_binary(op, op_offset);
     // Left-associative: the right operand takes only operators that bind more tightly.
     const ExprValue right = parse_expr_above(level + 1);
     check_expr_lookahead();
-    reduce(level == shift_level ? 4 : 3);
+    reduce(two_tokens ? 4 : 3);
     left = apply_binary(op, left, right, op_offset);
   }
 }
@@ -631,17 +748,30 @@ Parser::ExprValue Parser::parse_expr_operand() {
       return known(static_cast<std::uint32_t>(number));
     }
     case '*':
+    case '$':
       if (expr_depth_ > 0) [[unlikely]]
         record_location(emitter_.location_counter);
-      // In operand position the star is the address of the statement's first byte.
+      // In operand position the star (or the dollar) is the address of the statement's
+      // first byte.
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(emitter_.location_counter));
+    case TK_STRING:
+    case TK_HIGH:
+    case TK_LOW:
+    case TK_NOT:
+    case '!':
+    case '+':
+      return parse_prefix_operand();
     case TK_IDENT: {
       const SymbolEntry* entry = peek_value().symbol;
       if (expr_depth_ > 0) [[unlikely]]
         record_name(*entry);
       shift();
+      if (const int function = byte_function_of(entry->name); function != 0) [[unlikely]] {
+        if (state_.syntax == Syntax::standard && peek() == '(')
+          return apply_byte_function(function);
+      }
       reduce(1);
       ExprValue result;
       result.number = entry->value;
@@ -677,7 +807,7 @@ Parser::ExprValue Parser::parse_expr_operand() {
         record_negate();
       shift();
       // The operand swallows the shifts and the bitwise operators, not * or +.
-      ExprValue result = parse_expr_above(unary_minus_level + 1);
+      ExprValue result = parse_expr_above(expr_syntax(state_.syntax).unary_minus_operand);
       check_expr_lookahead();
       reduce(2);
       result.number = static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(result.number));
@@ -688,13 +818,131 @@ Parser::ExprValue Parser::parse_expr_operand() {
   }
 }
 
+///  expr ::= TK_STRING | (HIGH | LOW | NOT | '!' | '+') expr
+Parser::ExprValue Parser::parse_prefix_operand() {
+  // The grouping warning rebuilds only the operators of both languages; a piece that no
+  // operand or operator is keeps it from judging an expression with these.
+  if (expr_depth_ > 0) [[unlikely]]
+    record_binary(0, lexer_.token_offset());
+  const int op = peek();
+  if (op == TK_STRING) {
+    // An Intel-style text of two characters is a 16-bit constant, the first one high.
+    const std::string_view text = peek_value().text;
+    if (state_.syntax != Syntax::intel || text.size() > 2) syntax_error();
+    std::uint32_t value = 0;
+    for (const char c : text) value = (value << 8) | static_cast<unsigned char>(c);
+    shift();
+    reduce(1);
+    return known(value);
+  }
+  if (op == TK_HIGH || op == TK_LOW) {
+    shift();
+    return apply_byte_function(op);
+  }
+  // NOT is the Intel-style syntax's complement, ! the default's logical not; + is Intel-style.
+  if ((op == '!' && state_.syntax == Syntax::intel) ||
+      (op == '+' && state_.syntax != Syntax::intel)) {
+    syntax_error();
+  }
+  shift();
+  const ExprSyntax& syntax = expr_syntax(state_.syntax);
+  ExprValue result = parse_expr_above(op == '+' ? syntax.unary_minus_operand : syntax.not_operand);
+  check_expr_lookahead();
+  reduce(2);
+  if (op == TK_NOT) {
+    result.number = static_cast<std::int32_t>(~static_cast<std::uint32_t>(result.number));
+  } else if (op == '!') {
+    result.number = result.number == 0 ? 1 : 0;
+  }
+  return result;
+}
+
 void Parser::check_expr_lookahead() {
   const int next = peek();
-  if (binary_level(next) == 0 && !can_follow_expr(next)) syntax_error();
+  if (binary_levels_[next] == 0 && !can_follow_expr(next)) syntax_error();
+}
+
+///  expr ::= (HIGH | LOW) expr     (the default syntax: high '(' expr ')', low '(' expr ')')
+/// The word is shifted.
+Parser::ExprValue Parser::apply_byte_function(int function) {
+  ExprValue result;
+  if (state_.syntax == Syntax::intel) {
+    result = parse_expr_above(expr_syntax(state_.syntax).byte_function_operand);
+    check_expr_lookahead();
+    reduce(2);
+  } else {
+    expect('(');
+    result = parse_expr();
+    expect(')');
+    reduce(4);
+  }
+  const std::uint32_t value = static_cast<std::uint32_t>(result.number);
+  result.number =
+      static_cast<std::int32_t>(function == TK_HIGH ? (value >> 8) & 0xFFu : value & 0xFFu);
+  return result;
+}
+
+Parser::ExprValue Parser::apply_word_operator(int op, ExprValue left, ExprValue right,
+                                              std::size_t op_offset) {
+  // The Intel-style words do what their signs do.
+  switch (op) {
+    case TK_MOD:
+      return apply_binary('%', left, right, op_offset);
+    case TK_AND:
+      return apply_binary('&', left, right, op_offset);
+    case TK_OR:
+      return apply_binary('|', left, right, op_offset);
+    case TK_SHL:
+      return apply_binary('<', left, right, op_offset);
+    default:
+      break;
+  }
+  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
+  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
+  const std::uint32_t truth = expr_syntax(state_.syntax).true_value;
+  std::uint32_t value = 0;
+  switch (op) {
+    case TK_XOR:
+      value = a ^ b;
+      break;
+    case TK_SHR:
+      value = a >> (b & 31u);
+      break;
+    case TK_EQ:
+      value = left.number == right.number ? truth : 0u;
+      break;
+    case TK_NE:
+      value = left.number != right.number ? truth : 0u;
+      break;
+    case TK_LT:
+      value = left.number < right.number ? truth : 0u;
+      break;
+    case TK_LE:
+      value = left.number <= right.number ? truth : 0u;
+      break;
+    case TK_GT:
+      value = left.number > right.number ? truth : 0u;
+      break;
+    case TK_GE:
+      value = left.number >= right.number ? truth : 0u;
+      break;
+    case TK_LOGICAL_AND:
+      value = left.number != 0 && right.number != 0 ? 1u : 0u;
+      break;
+    case TK_LOGICAL_OR:
+      value = left.number != 0 || right.number != 0 ? 1u : 0u;
+      break;
+    default:
+      break;
+  }
+  return combined(value, left, right);
 }
 
 Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
                                        std::size_t op_offset) {
+  // The operators of two characters and the Intel-style words have a function of their own.
+  if (op > 255) [[unlikely]]
+    return apply_word_operator(op, left, right, op_offset);
   // A divisor that is not yet known has a meaningless value; its result is never used.
   if ((op == '/' || op == '%') && right.number == 0 && right.defined) {
     DiagnosticDetail detail;

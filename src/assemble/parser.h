@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +13,7 @@
 #include "assemble/conditionals.h"
 #include "assemble/explanations.h"
 #include "assemble/instruction_forms.h"
+#include "assemble/macro_expander.h"
 #include "assemble/warnings.h"
 #include "base/run_state.h"
 #include "scan/token.h"
@@ -73,6 +78,24 @@ class Parser {
 
   /// Looks for the lines that `warnings` reports, from the next pass on.
   void set_warnings(Warnings* warnings) { warnings_ = warnings; }
+  /// The addresses of the relocatable segments (Intel-style) that the next first pass takes,
+  /// in the order the source declares them; `repeated`: that pass reads the source again, and
+  /// warns of nothing the pass before it warned of.
+  void assume_segment_bases(std::vector<std::int32_t> bases, bool repeated) {
+    assumed_bases_ = std::move(bases);
+    repeated_first_pass_ = repeated;
+  }
+  /// Where the first pass placed them, once their sizes were known.
+  const std::vector<std::int32_t>& placed_segment_bases() const { return placed_bases_; }
+  /// Whether they were placed elsewhere than the first pass assumed: it must run again.
+  bool segments_moved() const { return !placed_bases_.empty() && placed_bases_ != assumed_bases_; }
+  /// The generic jumps and calls, by their order in the source, that the next first pass
+  /// makes long (LJMP, LCALL) although their targets lie further down.
+  void assume_long_jumps(std::vector<bool> long_jumps) { long_jumps_ = std::move(long_jumps); }
+  const std::vector<bool>& long_jumps() const { return long_jumps_; }
+  /// Whether the first pass found a jump to a target further down that two bytes do not reach:
+  /// it must run again with that jump long (long_jumps).
+  bool jumps_grew() const { return jumps_grew_; }
 
  private:
   // ---- token and stack primitives (parser.cpp) ----
@@ -86,7 +109,7 @@ class Parser {
   /// read.
   const SemanticValue& peek_value();
   /// Consumes the lookahead and pushes it: "yacc stack overflow" when 500 entries are held.
-  void shift() {
+  [[gnu::always_inline]] void shift() {
     peek();
     if (depth_ >= stack_limit) stack_overflow();
     ++depth_;
@@ -138,10 +161,16 @@ class Parser {
     }
   }
   void parse_line_recovering();
+  /// The name that begins a line when macros are defined or it is "call": a macro call (no
+  /// label; parse_statement takes it), the generic CALL (`shifted` set), or a label.
+  [[gnu::noinline]] SymbolEntry* parse_line_word(SymbolEntry& name, int& shifted);
+  /// A statement that begins with a name: the generic CALL, or a macro call.
+  [[gnu::noinline]] std::int32_t parse_word_statement();
   /// label_name -> TK_IDENT, with the first pass's redefinition check.
   SymbolEntry* parse_label_name();
   /// statement up to and including its newline, listed in the second pass; its byte count.
-  std::int32_t parse_statement();
+  /// `shifted`: a generic CALL whose word parse_line has shifted already.
+  std::int32_t parse_statement(int shifted = 0);
   /// directive, from its '.': its byte count.
   std::int32_t parse_directive();
   std::int32_t parse_byte_list();
@@ -156,6 +185,13 @@ class Parser {
   ExprValue parse_expr_operand();
   /// Syntax error unless the lookahead lets an expression rule be reduced.
   void check_expr_lookahead();
+  /// The operands that begin with a prefix operator, and Intel-style two-character texts.
+  [[gnu::noinline]] ExprValue parse_prefix_operand();
+  /// HIGH or LOW, its word shifted: the operand's bits 15..8 or 7..0.
+  ExprValue apply_byte_function(int function);
+  /// The relations, the logical operators and the Intel-style operator words.
+  [[gnu::noinline]] ExprValue apply_word_operator(int op, ExprValue left, ExprValue right,
+                                                  std::size_t op_offset);
   /// `op_offset` is where the operator stands, for the report of a division by zero.
   ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
   /// The defined names close to `name`, for the report that it is undefined.
@@ -190,6 +226,11 @@ class Parser {
   /// The directives whose words are no keywords, at the word after the period: .include,
   /// .if, .else and .endif. Completes the directive begun by parse_directive.
   std::int32_t parse_source_directive();
+  /// .if, .else, .endif (IF, ELSE, ENDIF), at the word, after `lead` tokens (the period).
+  void parse_conditional(ConditionalWord conditional, int lead);
+  /// .macro, .rept, .irp, .exitm and .endm, at the word after the period; false for any other
+  /// word.
+  bool parse_macro_directive(const SymbolEntry& word);
   /// Passes over the lines that a false condition leaves out, listing each without address
   /// and following only the structure of nested blocks, up to the .else or .endif that ends
   /// them (which is left to be read) or the end of the current file.
@@ -199,10 +240,99 @@ class Parser {
   /// At the end of an included file: its blocks must be closed; back in the including file.
   void leave_included_file();
 
+  // ---- the Intel-style syntax (intel_statements.cpp) ----
+  /// program in the Intel-style syntax: its lines up to the end of the input or END.
+  int parse_intel_source();
+  /// One Intel-style line: a label with its colon and a statement, or a definition
+  /// (NAME EQU ...), a macro definition or call; runs the line's actions.
+  void parse_intel_line();
+  /// The statement after a label, or of a line without one; its byte count. Leaves one entry,
+  /// none for an empty statement (`empty` is set then).
+  std::int32_t parse_intel_statement(bool& empty);
+  /// NAME EQU|SET|BIT|DATA|IDATA|XDATA|CODE value, after NAME; leaves one entry with NAME's.
+  void parse_intel_definition(SymbolEntry& name);
+  /// The value of EQU or BIT: an expression, or a bit written base.bit.
+  ExprValue parse_bit_or_value();
+  /// CSEG, DSEG, ISEG, XSEG, BSEG [AT address], and RSEG.
+  void parse_segment_selection(int word);
+  /// A line of controls ($MOD52, $INCLUDE(...), $NOLIST, ...) or of the preprocessor
+  /// (#include, #define), found before its line is read as tokens; listed and acted on. False
+  /// when the next line is none of them.
+  bool take_control_line();
+  void run_controls(std::string_view text);
+  void run_preprocessor_line(std::string_view text);
+  /// Reads the include file `name` (written as the source has it) once the line is done.
+  void include_named(std::string_view name);
+  /// Puts back the predefined names of the 8051 and 8052 ($MOD51), or removes them
+  /// ($NOMOD51).
+  void set_predefined_names(bool present);
+  /// USING n: AR0..AR7 name the registers of bank n.
+  void define_bank_registers(std::int32_t bank);
+  /// Where the Intel-style segments stand at the start of a pass.
+  void start_intel_pass();
+  /// The listing line of a statement in the current segment (second pass).
+  void list_statement(std::string_view text, bool show_address);
+  /// The same in another segment, in an included file or expansion, or under $NOLIST.
+  [[gnu::noinline]] void list_special_statement(std::string_view text, bool show_address);
+
+  // ---- segments (segments.cpp) ----
+  /// The counter of the selected segment: the location counter in the code space.
+  std::int32_t& current_counter();
+
+  void start_segments();
+  /// First pass: `count` bytes from `address` of an absolute segment are taken.
+  void note_absolute_use(std::int32_t address, std::int32_t count);
+  /// First pass: USING names register bank `bank`, which takes its eight bytes of RAM.
+  void note_bank_use(std::int32_t bank);
+  /// Keeps the selected segment's counter, before another is selected.
+  void leave_segment();
+  void select_code_counter(std::int32_t address);
+  /// NAME SEGMENT type, after NAME; leaves one entry with NAME's.
+  void parse_segment_declaration(SymbolEntry& name);
+  /// At the end of the first pass: places the relocatable segments (placed_segment_bases).
+  void place_segments();
+
+  // ---- macros, in both syntaxes (macro_expander.cpp) ----
+  /// NAME MACRO params / .macro NAME params, after its line: the body up to ENDM.
+  void define_macro(SymbolEntry& name, std::vector<std::string> params);
+  /// The parameter names of MACRO or PUBLIC: names separated by commas, up to the newline;
+  /// leaves one entry.
+  std::vector<std::string> parse_name_list();
+  /// A call of macro `name`, its name shifted: the rest of the line is its arguments, and the
+  /// line ends (the newline is the lookahead); the expansion is read once the line is done.
+  void prepare_macro_call(SymbolEntry& name);
+  /// REPT count / IRP name, <items>, at its word: the body up to ENDM is read and expanded
+  /// once the line is done. Leaves one entry.
+  void parse_repeat(bool irp);
+  /// What a line leaves to be done once it is listed: an include to enter, a body to read,
+  /// an expansion to enter, an expansion to leave (EXITM).
+  void finish_line_actions() {
+    if (line_work_) run_line_actions();
+  }
+  [[gnu::noinline]] void run_line_actions();
+  /// EXITM: the rest of the innermost expansion is left out.
+  void exit_macro();
+  /// The body lines of a MACRO, REPT or IRP up to their ENDM, listed as they are read.
+  std::string capture_body();
+  /// Reads on in `text`, the expansion of `what` (a macro's name, REPT, IRP, #define) called
+  /// on line `call_line`.
+  void enter_expansion(std::string_view text, std::string_view what, int call_line);
+  /// The macro that `name` names, or nullptr.
+  const MacroDefinition* macro_named(const SymbolEntry& name) const;
+  /// How many included files and expansions are open.
+  std::size_t source_depth() const { return frames_.size(); }
+
+  // ---- generic jumps (generic_jumps in instructions.cpp) ----
+  /// JMP or CALL with a target: SJMP, AJMP or LJMP, ACALL or LCALL, as the first pass chose.
+  std::int32_t parse_generic_jump(bool call);
+  /// At the end of the first pass: marks long each near jump whose target two bytes miss.
+  void check_near_jumps();
+
   // ---- instructions (instructions.cpp) ----
-  /// instruction: the lookahead is a mnemonic token. Parses its operands, emits its bytes in
-  /// the second pass and returns its length; leaves one entry (the instruction).
-  std::int32_t parse_instruction();
+  /// instruction: the lookahead is a mnemonic token (or `shifted`, a generic CALL whose word
+  /// the caller has shifted already). Parses its operands, emits its bytes in the second
+  /// pass and returns its length; leaves one entry (the instruction).
+  std::int32_t parse_instruction(int shifted = 0);
   // ---- operand forms and instructions ----
   /// Emits, in the second pass, the opcode of the mnemonic's row for the mode's form with the
   /// mode's bits, then the operand bytes; returns the length. A form that the mnemonic lacks
@@ -251,6 +381,74 @@ class Parser {
   ListingWriter* listing_;
   SourceFiles& files_;
   Conditionals conditionals_;
+  MacroExpander macros_;
+  /// What each open frame of the lexer is: an included file or an expansion, with the name
+  /// that the diagnostics of its lines give and what to restore on the way back.
+  struct SourceFrame {
+    bool expansion = false;
+    std::string name;    ///< What the diagnostics of its lines name.
+    std::string macro;   ///< An expansion's macro (REPT, IRP for those).
+    std::string origin;  ///< An expansion's first call from a file: its file and line.
+    std::string_view outer_name;
+    std::uint16_t outer_file = 0;
+  };
+  // A deque: the names of the frames outside stay where they are while frames come and go.
+  std::deque<SourceFrame> frames_;
+  /// An expansion to read once the current line is done, and the macro it expands.
+  std::string_view pending_expansion_;
+  std::string pending_expansion_macro_;
+  /// A body to read once the current line is done: a macro's, or a REPT's or IRP's.
+  enum class PendingBody : std::uint8_t { none, macro, rept, irp };
+  PendingBody pending_body_ = PendingBody::none;
+  SymbolEntry* pending_macro_ = nullptr;
+  std::vector<std::string> pending_params_;
+  std::int32_t pending_count_ = 0;
+  std::string pending_param_;
+  std::string pending_items_;
+  bool exit_pending_ = false;
+  /// Set with any of the pending actions above, and with pending_include_.
+  bool line_work_ = false;
+
+  // Intel-style segments: the space the statements go to, and each space's counter.
+  enum class Space : std::uint8_t { code, data, idata, xdata, bit };
+  /// The space that a segment type (CODE, DATA, ...) or an absolute segment's word (CSEG,
+  /// DSEG, ...) names.
+  static std::optional<Space> segment_space(int word);
+  Space space_ = Space::code;
+  std::array<std::int32_t, 5> space_counters_{};
+  bool end_seen_ = false;
+  bool listing_suspended_ = false;
+  struct RelocatableSegment {
+    const SymbolEntry* name = nullptr;
+    Space space = Space::code;
+    std::int32_t base = 0;     ///< Its address in this pass.
+    std::int32_t counter = 0;  ///< Where it goes on when it is selected again.
+    std::int32_t size = 0;
+  };
+  static constexpr std::size_t no_segment = static_cast<std::size_t>(-1);
+  std::vector<RelocatableSegment> segments_;
+  std::size_t segment_ = no_segment;  ///< The selected relocatable segment, or none.
+  /// The bytes that absolute segments take: code, internal RAM, XDATA, bits.
+  std::array<std::vector<bool>, 4> used_;
+  std::vector<std::int32_t> assumed_bases_;
+  std::vector<std::int32_t> placed_bases_;
+  bool repeated_first_pass_ = false;
+  /// The choice of every generic JMP and CALL of the first pass, in order, and how many the
+  /// second pass has taken again.
+  std::vector<std::uint8_t> jump_choices_;
+  std::size_t jumps_replayed_ = 0;
+  /// The jumps of the first pass to targets further down, taken as two bytes long.
+  struct NearJump {
+    std::size_t ordinal;  ///< Its place among the generic jumps.
+    std::uint32_t next_address;
+    const SymbolEntry* target;  ///< The first name of the target that was not defined yet.
+    bool call;
+  };
+  std::vector<NearJump> near_jumps_;
+  std::vector<bool> long_jumps_;
+  bool jumps_grew_ = false;
+  /// The binding level of each token kind as a binary operator in this run's syntax.
+  const std::uint8_t* binary_levels_ = nullptr;
   /// The file that the current line's .include names, entered once the line is done.
   const SourceFile* pending_include_ = nullptr;
   bool label_on_line_ = false;

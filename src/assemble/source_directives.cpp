@@ -34,11 +34,19 @@ std::int32_t Parser::parse_source_directive() {
     // Read now, so that a file that cannot be read is reported on this line; the lexer
     // moves to it once the line is done.
     pending_include_ = &files_.enter(name, state_.current_pass, diag_);
+    line_work_ = true;
     return 0;
   }
 
+  if (parse_macro_directive(*word)) return 0;
   const ConditionalWord conditional = conditional_word(word->name);
   if (conditional == ConditionalWord::none) syntax_error();
+  parse_conditional(conditional, 1);
+  return 0;
+}
+
+///  conditional ::= 'if' expr | 'else' | 'endif'      (after `lead` tokens: its period)
+void Parser::parse_conditional(ConditionalWord conditional, int lead) {
   // A label before the directive would be lost among the lines that are passed over, which
   // are not read.
   if (label_on_line_) diag_.fatal("A label cannot stand before .if, .else or .endif");
@@ -48,27 +56,62 @@ std::int32_t Parser::parse_source_directive() {
     first_undefined_ = nullptr;
     const ExprValue value = parse_expr();
     if (peek() != '\n') syntax_error();
-    reduce(3);
+    reduce(lead + 2);
     // The first pass decides which lines are assembled, so the value must be known then.
     if (!value.defined) undefined_in_pass_one();
     // The newline has ended the line, so the lexer's line is this one.
     if_pending_ = false;
-    conditionals_.open_if(value.number, state_, files_.depth(), lexer_.line_offset(), diag_);
-    return 0;
+    conditionals_.open_if(value.number, state_, source_depth(), lexer_.line_offset(), diag_);
+    return;
   }
   if (peek() != '\n') syntax_error();
-  reduce(2);
+  reduce(lead + 1);
   if (conditional == ConditionalWord::else_word) {
-    conditionals_.on_else(files_.depth(), diag_);
+    conditionals_.on_else(source_depth(), diag_);
   } else {
-    conditionals_.on_endif(files_.depth(), diag_);
+    conditionals_.on_endif(source_depth(), diag_);
   }
-  return 0;
+}
+
+///  directive ::= '.' 'macro' TK_IDENT names | '.' 'rept' expr | '.' 'irp' TK_IDENT ',' items
+///              |  '.' 'exitm' | '.' 'endm'
+/// The words are names in any case, as .include's is; the period is shifted.
+bool Parser::parse_macro_directive(const SymbolEntry& word) {
+  switch (find_source_directive(word.name)) {
+    case SourceDirective::macro:
+      shift();
+      if (peek() != TK_IDENT) syntax_error();
+      pending_macro_ = peek_value().symbol;
+      shift();
+      pending_params_ = parse_name_list();
+      reduce(4);
+      pending_body_ = PendingBody::macro;
+      line_work_ = true;
+      return true;
+    case SourceDirective::repeat:
+    case SourceDirective::repeat_items:
+      parse_repeat(find_source_directive(word.name) == SourceDirective::repeat_items);
+      reduce(2);
+      return true;
+    case SourceDirective::exit_macro:
+      shift();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      exit_macro();
+      return true;
+    case SourceDirective::end_macro:
+      diag_.fatal("ENDM without MACRO, REPT or IRP");
+    case SourceDirective::local:
+      // A body's LOCAL lines are taken when the macro is defined.
+      diag_.fatal("LOCAL outside a macro body");
+    default:
+      return false;
+  }
 }
 
 void Parser::skip_lines() {
   while (!conditionals_.assembling() && !lexer_.at_end_of_source()) {
-    const ConditionalWord word = find_conditional_word(lexer_.peek_line());
+    const ConditionalWord word = find_conditional_word(lexer_.peek_line(), state_.syntax);
     // Every level above the one whose lines are passed over was opened among them.
     const bool nested = conditionals_.depth() > conditionals_.skipping_level() + 1;
     if ((word == ConditionalWord::else_word || word == ConditionalWord::endif_word) && !nested) {
@@ -77,37 +120,36 @@ void Parser::skip_lines() {
     }
     switch (word) {
       case ConditionalWord::if_word:
-        conditionals_.open_skipped_if(state_, files_.depth(), lexer_.line_offset(), diag_);
+        conditionals_.open_skipped_if(state_, source_depth(), lexer_.line_offset(), diag_);
         break;
       case ConditionalWord::else_word:
-        conditionals_.on_else(files_.depth(), diag_);
+        conditionals_.on_else(source_depth(), diag_);
         break;
       case ConditionalWord::endif_word:
-        conditionals_.on_endif(files_.depth(), diag_);
+        conditionals_.on_endif(source_depth(), diag_);
         break;
       case ConditionalWord::none:
         break;
     }
-    const std::string_view text = lexer_.skip_line();
-    if (state_.current_pass == Pass::emit && state_.listing_enabled && listing_ != nullptr) {
-      listing_->list_line(text, false, emitter_.location_counter, {});
-    }
+    list_statement(lexer_.skip_line(), false);
   }
 }
 
 void Parser::enter_included_file(const SourceFile& file) {
+  frames_.push_back(SourceFrame{false, file.name, {}, {}, state_.source_name, state_.source_file});
   lexer_.enter_source(file.text);
   state_.source_file = files_.current();
   state_.source_name = file.name;
 }
 
 void Parser::leave_included_file() {
-  conditionals_.check_closed(files_.depth(), state_, diag_);
-  files_.leave();
+  conditionals_.check_closed(source_depth(), state_, diag_);
+  const SourceFrame frame = frames_.empty() ? SourceFrame{} : frames_.back();
+  if (!frames_.empty()) frames_.pop_back();
+  if (!frame.expansion) files_.leave();
   lexer_.leave_source();
-  state_.source_file = files_.current();
-  state_.source_name =
-      files_.depth() == 0 ? std::string_view() : files_.file(files_.current()).name;
+  state_.source_file = frame.outer_file;
+  state_.source_name = frame.outer_name;
   // The end of the included file was the lookahead; the including file's next token is not
   // read yet.
   forget_lookahead();

@@ -252,7 +252,8 @@ void Warnings::report(std::string_view message, std::string_view hint, std::size
 }
 
 void Warnings::line_done(bool statement, std::size_t bytes) {
-  if (!active()) return;
+  // An Intel-style program starts at 0, and its END ends it.
+  if (!active() || state_.syntax != Syntax::standard) return;
   // The line is over: the report points at its statement.
   if (end_seen_ && statement && !end_reported_) {
     end_reported_ = true;
@@ -274,7 +275,8 @@ void Warnings::line_done(bool statement, std::size_t bytes) {
 
 void Warnings::number(std::string_view source, std::size_t begin, std::size_t end,
                       std::int32_t value) {
-  if (!active()) return;
+  // An Intel-style number is decimal unless its suffix says otherwise.
+  if (!active() || state_.syntax != Syntax::standard) return;
   const std::string text = written(source, begin, end);
   // 00 to 07 mean the same in either base.
   if (text.size() < 2 || text[0] != '0' || !all_digits(text) || value < 8) return;
@@ -319,7 +321,15 @@ void Warnings::direct_source(std::string_view source, const ExprPiece& piece) {
 
 void Warnings::expression(std::string_view source, std::span<const ExprPiece> pieces,
                           std::int32_t value) {
-  if (!active() || pieces.size() < 4) return;
+  if (!active() || pieces.size() < 4 || state_.syntax != Syntax::standard) return;
+  // The relations, the logical operators and the prefix operators have no counterpart here.
+  const auto judged = [](const ExprPiece& piece) {
+    return piece.kind != ExprPiece::Kind::binary ||
+           (piece.op > 0 && piece.op < 128 &&
+            std::string_view("+-*/%|&<>").find(static_cast<char>(piece.op)) !=
+                std::string_view::npos);
+  };
+  if (!std::all_of(pieces.begin(), pieces.end(), judged)) return;
   const std::optional<Tree> own = tree_of(pieces, own_precedences);
   const std::optional<Tree> c = tree_of(pieces, c_precedences);
   if (!own || !c) return;

@@ -185,6 +185,7 @@ bool Diagnostics::report(Severity severity, std::string_view message,
     err_.write("line: ");
     err_.put_decimal(state_.line_number);
     err_.write(", ");
+    if (severity == Severity::warning) err_.write("warning: ");
     err_.write(plain_lead);
     err_.write(message);
     err_.write(".\n");
@@ -274,8 +275,12 @@ void Diagnostics::warning(std::string_view message, const DiagnosticDetail& deta
   if (as_error) {
     if (report(Severity::error, message, detail, "error: ")) ++state_.error_count;
   } else {
-    report(Severity::warning, message, detail, "warning: ");
+    report(Severity::warning, message, detail);
   }
+}
+
+void Diagnostics::warning(std::string_view message, const DiagnosticDetail& detail) {
+  report(Severity::warning, message, detail);
 }
 
 }  // namespace tarvik

@@ -134,8 +134,10 @@ class Diagnostics {
   }
   /// Reports the message, counts it in error_count and returns.
   void error(std::string_view message, const DiagnosticDetail& detail = {});
-  /// Reports a warning, "line: N, warning: message.", and returns; `as_error` reports it as
-  /// a counted error instead, "line: N, error: message." (the editor form says "error").
+  /// Reports the message as a warning ("line: N, warning: message."): not counted.
+  void warning(std::string_view message, const DiagnosticDetail& detail = {});
+  /// The same, or with `as_error` a counted error, "line: N, error: message." (the editor form
+  /// says "error"): the warnings that -Werror makes errors.
   void warning(std::string_view message, const DiagnosticDetail& detail, bool as_error);
   /// At the end of a run: when diagnostics were left out of the editor form and the
   /// records, one line and one record that say how many.

@@ -31,6 +31,7 @@ RunOutcome run_assembler(std::string_view source, const RunOptions& options, Obj
   assembly.set_diagnostic_form(options.diagnostic_form, options.file_name);
   assembly.set_source_identity(options.source_identity);
   assembly.set_include_resolver(options.includes);
+  assembly.set_syntax(options.syntax);
   if (sinks.symbols != nullptr) assembly.write_symbols_to(*sinks.symbols);
   const bool editor_form = options.diagnostic_form == DiagnosticForm::gnu;
   assembly.set_keep_going(options.keep_going.value_or(editor_form));

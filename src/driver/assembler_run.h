@@ -37,7 +37,8 @@ struct RunOptions {
   std::optional<bool> keep_going;
   /// Without a mode the editor form looks for the warnings and the plain form does not.
   std::optional<WarningMode> warnings;
-  SymbolDefinitions definitions;  ///< Defined before the first line, as -D does.
+  SymbolDefinitions definitions;     ///< Defined before the first line, as -D does.
+  Syntax syntax = Syntax::standard;  ///< The source language, as -fsyntax= gives it.
 };
 
 /// Where a run's output goes; a null listing, symbol sink or record list is not made.

@@ -43,6 +43,10 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
       line.diagnostic_form = DiagnosticForm::gnu;
     } else if (argument == "-fdiagnostics=plain") {
       line.diagnostic_form = DiagnosticForm::plain;
+    } else if (argument == "-fsyntax=intel") {
+      line.syntax = Syntax::intel;
+    } else if (argument == "-fsyntax=default") {
+      line.syntax = Syntax::standard;
     } else if (option == 's') {
       // Like -l, recognised by its letter alone.
       line.symbol_file = true;
@@ -142,6 +146,8 @@ void write_help(TextSink& out, std::string_view program) {
       "  -W                   warn of lines that assemble but seldom mean what they say\n"
       "  -Werror              report those warnings as errors\n"
       "  -w                   no warnings, also in the editor form\n"
+      "  -fsyntax=intel       read the Intel-style syntax (ORG, DB, EQU, $MOD52, ...)\n"
+      "  -fsyntax=default     read the default syntax (.org, .db, .equ, ...)\n"
       "  --help               show this text and exit\n"
       "  --version            show the name and version and exit\n");
   // The list that the usage shows, with a blank after its colon.

@@ -36,6 +36,7 @@ struct CommandLine {
   bool listing_enabled = false;  ///< Written in every run except in -cgi mode.
   DiagnosticForm diagnostic_form = DiagnosticForm::plain;  ///< -fdiagnostics=gnu or =plain.
   bool symbol_file = false;                ///< -s: the symbol file, written except in -cgi mode.
+  Syntax syntax = Syntax::standard;        ///< -fsyntax=intel or =default.
   std::optional<std::string> object_file;  ///< -o FILE: the object's name.
   SymbolDefinitions definitions;           ///< Each -D, in order.
   bool quiet = false;                      ///< -q: no banner, no pass lines.

@@ -128,14 +128,21 @@ int run_command(int argc, const char* const* argv) {
   }
 
   FileNames names = file_names_of(line);
+  SourceText source;
+  if (!read_source(names.input_file_name, source)) {
+    // A source named in another way (prog.a51, main.S) is read as given when the name with
+    // .asm added names no file; the other files keep the names the rule gives them.
+    const bool as_given =
+        names.input_file_name != line.source_argument && read_source(line.source_argument, source);
+    if (!as_given) {
+      write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
+      return 1;
+    }
+    names.input_file_name = line.source_argument;
+  }
   // Writing the object over the source would lose the program.
   if (!line.cgi_mode && names.object_file_name == names.input_file_name) {
     write_with_name(err, "Object file would replace the source: %s\n", names.object_file_name);
-    return 1;
-  }
-  SourceText source;
-  if (!read_source(names.input_file_name, source)) {
-    write_with_name(err, "Cannot open input file: %s\n", names.input_file_name);
     return 1;
   }
 
@@ -170,6 +177,7 @@ int run_command(int argc, const char* const* argv) {
   options.diagnostic_form = line.diagnostic_form;
   options.file_name = names.input_file_name;
   options.source_identity = source.identity;
+  options.syntax = line.syntax;
   // A -cgi run assembles a web user's text, which must not read the server's files.
   const FileIncludes file_includes;
   if (!line.cgi_mode) options.includes = &file_includes;

@@ -40,7 +40,19 @@ inline constexpr auto keyword_table = std::to_array<KeywordEntry>({
 
 /// The directives whose words are names after their period, not reserved words: they may
 /// name symbols too.
-enum class SourceDirective : std::uint8_t { none, include, if_block, else_block, endif_block };
+enum class SourceDirective : std::uint8_t {
+  none,
+  include,
+  if_block,
+  else_block,
+  endif_block,
+  macro,
+  end_macro,
+  local,
+  repeat,
+  repeat_items,
+  exit_macro,
+};
 struct SourceDirectiveWord {
   std::string_view name;  ///< Lower case.
   SourceDirective directive;
@@ -50,6 +62,12 @@ inline constexpr auto source_directive_words = std::to_array<SourceDirectiveWord
     {"if", SourceDirective::if_block},
     {"else", SourceDirective::else_block},
     {"endif", SourceDirective::endif_block},
+    {"macro", SourceDirective::macro},
+    {"endm", SourceDirective::end_macro},
+    {"local", SourceDirective::local},
+    {"rept", SourceDirective::repeat},
+    {"irp", SourceDirective::repeat_items},
+    {"exitm", SourceDirective::exit_macro},
 });
 /// The source directive that `word` names, without regard to letter case; none for any other.
 SourceDirective find_source_directive(std::string_view word);

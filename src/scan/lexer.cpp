@@ -8,6 +8,7 @@
 
 #include "base/diagnostics.h"
 #include "base/source_chars.h"
+#include "scan/intel_words.h"
 #include "scan/keyword_table.h"
 #include "scan/name_hash.h"
 #include "scan/symbol_table.h"
@@ -40,6 +41,7 @@ enum CharClass : std::uint8_t {
   string_quote,
   char_quote,
   period,
+  compound,  // may begin an operator of two characters, or (Intel-style) a comment or a name
 };
 
 constexpr std::array<CharClass, 256> make_char_classes() {
@@ -59,6 +61,9 @@ constexpr std::array<CharClass, 256> make_char_classes() {
   table['"'] = string_quote;
   table['\''] = char_quote;
   table['.'] = period;
+  for (const char c : {'<', '>', '=', '!', '&', '|', '/', '?'}) {
+    table[static_cast<unsigned char>(c)] = compound;
+  }
   return table;
 }
 constexpr std::array<CharClass, 256> char_classes = make_char_classes();
@@ -143,7 +148,9 @@ constexpr std::uint32_t number_code = 258;
 constexpr std::uint32_t name_code = 259;
 constexpr std::uint32_t bit_code = 260;
 constexpr std::uint32_t keyword_code = bit_code + 8;
-static_assert(keyword_code + keyword_table.size() <= 512, "token codes have nine bits");
+// The two-character operators and the Intel-style words, which no keyword_table entry has.
+constexpr std::uint32_t extra_code = keyword_code + keyword_table.size();
+static_assert(extra_code + (TK_KIND_END - TK_LT) <= 512, "token codes have nine bits");
 
 }  // namespace
 
@@ -157,6 +164,8 @@ Lexer::Lexer(std::string_view source, RunState& state, Diagnostics& diag, Symbol
 
 void Lexer::rewind() {
   frames_.clear();
+  // The second pass reads the tokens the first pass recorded: its aliases are made again.
+  register_aliases_.clear();
   source_ = main_source_;
   // A byte-order mark is no part of the first line: it is neither scanned nor listed.
   const std::size_t start = source_.starts_with(byte_order_mark) ? byte_order_mark.size() : 0;
@@ -171,6 +180,8 @@ void Lexer::rewind() {
   finished_length_ = 0;
   line_finished_ = false;
   newline_pending_ = false;
+  in_block_comment_ = false;
+  shift_second_ = false;
 }
 
 std::string_view Lexer::source_line() const {
@@ -292,7 +303,8 @@ int Lexer::next_token() {
 
 int Lexer::scan_and_record() {
   const std::size_t line_start = line_start_;
-  const int kind = scan_token();
+  const int kind =
+      state_.syntax == Syntax::intel ? scan_intel_token() : scan_token<Syntax::standard>();
   if (state_.current_pass == Pass::define) record_token(kind, line_start);
   return kind;
 }
@@ -313,6 +325,8 @@ void Lexer::record_token(int kind, std::size_t line_start) {
     names_met_.push_back(token_value_.symbol);
   } else if (kind == TK_BITSEL) {
     record.code = bit_code + static_cast<std::uint32_t>(token_value_.number);
+  } else if (kind > TK_IDENT) {
+    record.code = extra_code + static_cast<std::uint32_t>(kind - TK_LT);
   } else {
     record.code =
         keyword_code + static_cast<std::uint32_t>(token_value_.keyword - keyword_table.data());
@@ -379,6 +393,7 @@ int Lexer::replay_token() {
     case string_code:
       // Its text is scanned again: the first pass kept only its length.
       position_ = token_start_ + 1;
+      if (source_[token_start_] == '\'') return scan_char_constant();
       return scan_string();
     case number_code:
       token_value_.number = numbers_met_[numbers_replayed_++];
@@ -393,12 +408,39 @@ int Lexer::replay_token() {
     token_value_.number = static_cast<std::int32_t>(code - bit_code);
     return TK_BITSEL;
   }
+  if (code >= extra_code) return TK_LT + static_cast<int>(code - extra_code);
   const KeywordEntry& keyword = keyword_table[code - keyword_code];
   token_value_.keyword = &keyword;
   return keyword.token;
 }
 
+int Lexer::end_comment() {
+  // The comment stays in the capture, so that the listing shows it: the scan moves on to
+  // just past the line feed, or to the end of the input.
+  const std::size_t line_feed_at = source_.find('\n', position_);
+  if (line_feed_at == std::string_view::npos) {
+    position_ = source_.size();
+    return end_of_input();
+  }
+  position_ = line_feed_at + 1;
+  return finish_line();
+}
+
+SymbolEntry& Lexer::intern_name(std::string_view name) {
+  return intern(name, elf_hash_nocase(name));
+}
+
+int Lexer::scan_intel_token() {
+  return scan_token<Syntax::intel>();
+}
+
+template <Syntax S>
 int Lexer::scan_token() {
+  if constexpr (S == Syntax::intel) {
+    if (in_block_comment_) {
+      if (const int kind = skip_block_comment(); kind != 0) return kind;
+    }
+  }
   // Blanks are stepped over in the buffer; the first character after them starts the token.
   const char* const text = source_.data();
   std::size_t at = position_;
@@ -415,17 +457,8 @@ int Lexer::scan_token() {
   switch (class_of(c)) {
     case line_feed:
       return finish_line();
-    case comment: {
-      // The comment stays in the capture, so that the listing shows it: the scan moves on to
-      // just past the line feed, or to the end of the input.
-      const std::size_t line_feed_at = source_.find('\n', position_);
-      if (line_feed_at == std::string_view::npos) {
-        position_ = source_.size();
-        return end_of_input();
-      }
-      position_ = line_feed_at + 1;
-      return finish_line();
-    }
+    case comment:
+      return end_comment();
     case string_quote:
       return scan_string();
     case char_quote:
@@ -441,9 +474,12 @@ int Lexer::scan_token() {
       return '.';
     }
     case digit:
+      if constexpr (S == Syntax::intel) return scan_intel_number(c);
       return scan_number(c);
     case name_start:
-      return scan_name();
+      return scan_name<S>();
+    case compound:
+      return scan_compound(c);
     case blank:
     case single:
       break;
@@ -499,6 +535,7 @@ SymbolEntry& Lexer::intern(std::string_view name, std::uint32_t hash) {
   }
 }
 
+template <Syntax S>
 int Lexer::scan_name() {
   // The first character was read already; the name runs on in the buffer up to the first
   // character that is not a name character, which is left to be read next.
@@ -516,6 +553,7 @@ int Lexer::scan_name() {
     hash = elf_hash_step(hash, folded);
     key = (key << 8) | folded;
   }
+  if constexpr (S == Syntax::intel) return finish_intel_name(start, end);
   position_ = end;
 
   // Characters past the working text's limit are dropped: a long name is the same symbol as
@@ -533,6 +571,49 @@ int Lexer::scan_name() {
   }
   token_value_.symbol = &intern(name, hash);
   return TK_IDENT;
+}
+
+int Lexer::finish_intel_name(std::size_t start, std::size_t end) {
+  // An Intel-style name may hold question marks, and begin with one.
+  const char* const text = source_.data();
+  while (end < source_.size() && (is_name_char(text[end]) || text[end] == '?')) ++end;
+  position_ = end;
+  std::string_view name(text + start, std::min(end - start, text_limit));
+  if (name.size() <= longest_keyword) {
+    // The Intel-style syntax has no .byte, .word, .skip or .flag: there they are names.
+    const KeywordEntry* keyword = find_keyword(name);
+    if (keyword != nullptr && !is_default_only_keyword(keyword->name)) {
+      token_value_.keyword = keyword;
+      return keyword->token;
+    }
+  }
+  if (const int word = find_intel_word(name); word != 0) return word;
+  SymbolEntry& entry = intern(name, elf_hash_nocase(name));
+  token_value_.symbol = &entry;
+  // A name that EQU made a register stands for it, except where a line begins, where no
+  // register can and SET may give the name another.
+  if (const auto alias = register_aliases_.find(&entry); alias != register_aliases_.end()) {
+    bool line_start = true;
+    for (std::size_t at = line_start_; at < token_start_ && line_start; ++at) {
+      line_start = class_of(text[at]) == blank;
+    }
+    if (!line_start) {
+      token_value_.keyword = alias->second;
+      return alias->second->token;
+    }
+  }
+  return TK_IDENT;
+}
+
+void Lexer::alias_register(const SymbolEntry& name, int register_kind) {
+  // The register's own keyword entry, as the scan of its name would give it.
+  const char word[2] = {register_kind == TK_A ? 'a' : 'r',
+                        static_cast<char>('0' + (register_kind - TK_R0))};
+  register_aliases_.insert_or_assign(&name, find_keyword({word, register_kind == TK_A ? 1u : 2u}));
+}
+
+bool Lexer::is_register_alias(const SymbolEntry& name) const {
+  return register_aliases_.contains(&name);
 }
 
 int Lexer::scan_number(int first) {
@@ -610,6 +691,10 @@ int Lexer::scan_number(int first) {
     invalid = "Invalid octal digit: ";
   }
 
+  return convert_number(length, base, invalid);
+}
+
+int Lexer::convert_number(std::size_t length, unsigned base, std::string_view invalid) {
   // 32-bit wrapping: digits past the top keep only the low 32 bits of the value.
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
@@ -678,6 +763,7 @@ int Lexer::read_escape(int quote) {
 }
 
 int Lexer::scan_char_constant() {
+  if (state_.syntax == Syntax::intel) return scan_quoted_text();
   // Whatever follows the quote is the value, a blank, a quote or a line feed included.
   int value = read_char();
   if (value == '\\') value = read_escape('\'');
@@ -724,6 +810,181 @@ int Lexer::scan_string() {
   token_value_.text = std::string_view(text_.data(), length);
   if (state_.current_pass == Pass::define) token_value_.number = static_cast<std::int32_t>(length);
   return TK_STRING;
+}
+
+int Lexer::scan_intel_number(int first) {
+  // Intel-style numbers: a suffix names the base (B, O or Q, D, H), a leading zero does
+  // not make a number octal, and 0x still leads a hexadecimal one.
+  std::size_t length = 0;
+  text_[length++] = static_cast<char>(first);
+  for (; position_ < source_.size(); ++position_) {
+    const char c = source_[position_];
+    if (!number_chars[static_cast<unsigned char>(c)] && c != 'q' && c != 'Q') break;
+    if (length < text_limit) text_[length++] = c;
+  }
+  if (length >= 2 && text_[0] == '0' && (text_[1] == 'x' || text_[1] == 'X')) {
+    text_[1] = '0';
+    if (text_[length - 1] == 'h' || text_[length - 1] == 'H') --length;
+    return convert_number(length, 16, "Invalid hex digit: ");
+  }
+  switch (text_[length - 1]) {
+    case 'b':
+    case 'B':
+      return convert_number(length - 1, 2, "Invalid binary digit: ");
+    case 'h':
+    case 'H':
+      return convert_number(length - 1, 16, "Invalid hex digit: ");
+    case 'd':
+    case 'D':
+      return convert_number(length - 1, 10, "Invalid decimal digit: ");
+    case 'o':
+    case 'O':
+    case 'q':
+    case 'Q':
+      return convert_number(length - 1, 8, "Invalid octal digit: ");
+    default:
+      return convert_number(length, 10, "Invalid decimal digit: ");
+  }
+}
+
+int Lexer::skip_block_comment() {
+  // A /* comment */ may run over several lines: each line it covers ends as an empty one.
+  const std::size_t close = source_.find("*/", position_);
+  const std::size_t line_feed_at = source_.find('\n', position_);
+  if (close != std::string_view::npos && close < line_feed_at) {
+    position_ = close + 2;
+    in_block_comment_ = false;
+    return 0;
+  }
+  token_start_ = position_;
+  if (line_feed_at == std::string_view::npos) {
+    position_ = source_.size();
+    in_block_comment_ = false;
+    return end_of_input();
+  }
+  position_ = line_feed_at + 1;
+  return finish_line();
+}
+
+int Lexer::scan_compound(char c) {
+  const bool intel = state_.syntax == Syntax::intel;
+  const char next = position_ < source_.size() ? source_[position_] : '\0';
+  switch (c) {
+    case '<':
+    case '>': {
+      if (next == '=') {
+        ++position_;
+        return c == '<' ? TK_LE : TK_GE;
+      }
+      if (intel && c == '<' && next == '>') {
+        ++position_;
+        return TK_NE;
+      }
+      // A shift is two '<' or two '>', blanks allowed between them.
+      if (shift_second_) {
+        shift_second_ = false;
+        return c;
+      }
+      std::size_t at = position_;
+      while (at < source_.size() && class_of(source_[at]) == blank) ++at;
+      if (at < source_.size() && source_[at] == c) {
+        shift_second_ = true;
+        return c;
+      }
+      return c == '<' ? TK_LT : TK_GT;
+    }
+    case '=':
+      if (next == '=') {
+        ++position_;
+        return TK_EQ;
+      }
+      return intel ? static_cast<int>(TK_EQ) : static_cast<int>('=');
+    case '!':
+      if (next == '=') {
+        ++position_;
+        return TK_NE;
+      }
+      return c;
+    case '&':
+    case '|':
+      if (next == c) {
+        ++position_;
+        return c == '&' ? TK_LOGICAL_AND : TK_LOGICAL_OR;
+      }
+      return c;
+    case '/':
+      if (intel && next == '/') return end_comment();
+      if (intel && next == '*') {
+        ++position_;
+        in_block_comment_ = true;
+        if (const int kind = skip_block_comment(); kind != 0) return kind;
+        return scan_token<Syntax::intel>();
+      }
+      return c;
+    case '?':
+      if (intel) return scan_name<Syntax::intel>();
+      return c;
+    default:
+      return c;
+  }
+}
+
+int Lexer::scan_quoted_text() {
+  // Intel-style text between single quotes: one character is a number, any other count a
+  // string (for DB); a quote inside is written twice, and there are no escapes.
+  std::size_t length = 0;
+  for (;;) {
+    const int c = read_char();
+    if (c == '\n' || c < 0) {
+      diag_.fatal("String terminated improperly.",
+                  {.offset = token_start_,
+                   .message = "unterminated string: no closing quote on its line",
+                   .hint = "a string ends on the line where it begins"});
+    }
+    if (c == '\'') {
+      if (position_ >= source_.size() || source_[position_] != '\'') break;
+      ++position_;
+    }
+    if (length == text_limit) {
+      diag_.fatal(CountMessage("String constant longer than ", text_limit + 1, " bytes").view(),
+                  {.offset = token_start_,
+                   .message = "a string holds at most 119 characters",
+                   .hint = "split it over several DB items or lines"});
+    }
+    text_[length++] = static_cast<char>(c);
+  }
+  if (length == 1) {
+    token_value_.number = static_cast<unsigned char>(text_[0]);
+    return TK_NUMBER;
+  }
+  text_[length] = '\0';
+  string_cut_ = false;
+  token_value_.text = std::string_view(text_.data(), length);
+  if (state_.current_pass == Pass::define) token_value_.number = static_cast<std::int32_t>(length);
+  return TK_STRING;
+}
+
+std::string_view Lexer::take_rest_of_line() {
+  advance_pending_line();
+  const std::size_t from = position_;
+  const std::size_t line_feed_at = source_.find('\n', position_);
+  const std::size_t end = line_feed_at == std::string_view::npos ? source_.size() : line_feed_at;
+  const std::string_view rest = source_.substr(from, end - from);
+  token_start_ = end;
+  if (line_feed_at == std::string_view::npos) {
+    // The last line without a line feed: its text is handed over as a newline's would be.
+    position_ = source_.size();
+    finished_start_ = line_start_;
+    finished_length_ = std::min(position_ - line_start_, capture_limit);
+    token_value_.text = source_.substr(finished_start_, finished_length_);
+    line_start_ = position_;
+    line_finished_ = true;
+    unterminated_start_ = source_.size();
+    return rest;
+  }
+  position_ = line_feed_at + 1;
+  finish_line();
+  return rest;
 }
 
 }  // namespace tarvik

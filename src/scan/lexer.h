@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -73,6 +74,17 @@ class Lexer final : public SourcePosition {
   /// Whether the end of the input is that of an included source.
   bool in_included_source() const { return !frames_.empty(); }
 
+  /// The entry of `name`, made when it is new, as a name that the scan meets gets it.
+  SymbolEntry& intern_name(std::string_view name);
+  /// Intel-style: `name` stands for the register `register_kind` (TK_A or TK_R0..TK_R7) in
+  /// the tokens scanned from here on (COUNT EQU R7); until the next rewind.
+  void alias_register(const SymbolEntry& name, int register_kind);
+  bool is_register_alias(const SymbolEntry& name) const;
+  /// The rest of the current line, unread as tokens, up to its line feed, which ends the line
+  /// as a newline token would (the line's text is in source_line() after it). For the text
+  /// of a macro call's arguments.
+  std::string_view take_rest_of_line();
+
   /// For lines that are passed over unread: whether the current source has no line left.
   bool at_end_of_source() const { return position_ >= source_.size(); }
   /// The next line up to its line feed (or the end of the source), without reading it; the
@@ -103,18 +115,43 @@ class Lexer final : public SourcePosition {
   /// needs no frame of the scan's size.
   [[gnu::noinline]] int scan_and_record();
   /// Scans the next token from the text.
+  /// `S`: the syntax, whose own forms are scanned by other functions, so that the default
+  /// syntax's scan stays as small as it was.
+  template <Syntax S>
   int scan_token();
+  [[gnu::noinline]] int scan_intel_token();
   /// Adds the token just scanned to the record of the first pass; `line_start` is where its
   /// line began before the token (a newline moves it on).
   void record_token(int kind, std::size_t line_start);
   /// Takes the next token from the record, leaving the lexer as scanning it did.
   int replay_token();
   /// Scans the name whose first character read_char() has just returned.
+  template <Syntax S>
   int scan_name();
+  /// The rest of an Intel-style name from `start`, read up to `end` so far: with question
+  /// marks, and its own reserved words. Out of line, as the syntax's other scans are, so that
+  /// the default syntax's scan stays small.
+  [[gnu::noinline]] int finish_intel_name(std::size_t start, std::size_t end);
   int scan_number(int first);
+  /// The same in the Intel-style syntax, whose bases are named by suffixes only.
+  [[gnu::noinline]] int scan_intel_number(int first);
+  /// The value of the first `length` characters of the working text in `base`; `invalid`
+  /// leads the message of a digit outside the base.
+  [[gnu::always_inline]] inline int convert_number(std::size_t length, unsigned base,
+                                                   std::string_view invalid);
+  /// A character that may begin an operator of two characters (<=, >=, ==, !=, &&, ||, and
+  /// <> in the Intel-style syntax), or there a comment (// or /*) or a name (?).
+  [[gnu::noinline]] int scan_compound(char c);
+  /// Inside a /* comment: passes over it up to its */ and returns 0, or ends the line (or the
+  /// input) inside it and returns that token.
+  [[gnu::noinline]] int skip_block_comment();
   int scan_char_constant();
+  /// Intel-style text in single quotes, its first quote read: a number or a string.
+  int scan_quoted_text();
   int scan_string();
   int finish_line();
+  /// A comment, its first character read: the line ends at its line feed (or the input).
+  [[gnu::always_inline]] inline int end_comment();
   int end_of_input();
   SymbolEntry& intern(std::string_view name, std::uint32_t hash);
   /// The character that an escape stands for, its backslash read already: \\, \b, \n, \r, \t,
@@ -186,6 +223,10 @@ class Lexer final : public SourcePosition {
   /// Working text of a number or string; a string token's text points into it.
   std::array<char, text_limit + 1> text_{};
   bool string_cut_ = false;
+  bool in_block_comment_ = false;
+  std::map<const SymbolEntry*, const KeywordEntry*> register_aliases_;
+  /// The first character of a shift (<< or >>) was returned: the second is one as well.
+  bool shift_second_ = false;
 };
 
 }  // namespace tarvik

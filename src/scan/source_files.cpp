@@ -93,6 +93,30 @@ const SourceFile& SourceFiles::enter(std::string_view name, Pass pass, Diagnosti
   return *files_[number];
 }
 
+const SourceFile* SourceFiles::try_enter(std::string_view name, Pass pass, Diagnostics& diag) {
+  // The main source is never entered again (it would include itself): its number marks a
+  // directive whose file could not be read.
+  constexpr std::uint16_t not_read = 0;
+  if (pass == Pass::emit && replayed_ < entered_.size()) {
+    if (entered_[replayed_] == not_read) {
+      ++replayed_;
+      return nullptr;
+    }
+    return &enter(name, pass, diag);
+  }
+  if (resolver_ == nullptr) {
+    entered_.push_back(not_read);
+    return nullptr;
+  }
+  SourceFile probe;
+  const std::string path = resolve(files_[current()]->name, name);
+  if (!resolver_->read(path, probe).empty()) {
+    entered_.push_back(not_read);
+    return nullptr;
+  }
+  return &enter(name, pass, diag);
+}
+
 void SourceFiles::leave() {
   if (open_.size() > 1) open_.pop_back();
 }

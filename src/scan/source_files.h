@@ -76,6 +76,9 @@ class SourceFiles {
   /// and taking again, in the second, the file that the same directive read then; it becomes
   /// the current file. Fatal when it cannot be read, is nested too deeply or is already open.
   const SourceFile& enter(std::string_view name, Pass pass, Diagnostics& diag);
+  /// The same, but a file that cannot be read is no fatal error: it gives nullptr, and the
+  /// second pass gives nullptr at the same directive (the caller has another way to go).
+  const SourceFile* try_enter(std::string_view name, Pass pass, Diagnostics& diag);
   /// Closes the current included file; the one that included it is current again.
   void leave();
   /// Starts the second pass: the chain holds the main source alone.

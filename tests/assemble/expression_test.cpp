@@ -105,8 +105,9 @@ TEST(Expression, Values) {
 }
 
 TEST(Expression, NotAnExpression) {
-  for (const char* expression : {"1 > 2", "1 < 2", "1 <> 2", "+1", "~1", "1 ^ 2", "()", "(1", "1)",
-                                 "1 2", "x y", "1 +", "--", "1 ! 2"}) {
+  for (const char* expression :
+       {"1 <> 2", "+1", "~1", "1 ^ 2", "()", "(1", "1)", "1 2", "x y", "1 +", "--", "1 ! 2",
+        "1 = 2", "1 < > 2", "1 & & 2", "high 1", "high(1", "!"}) {
     const Evaluated result = evaluate(expression);
     EXPECT_EQ(result.diagnostics, "line: 4, syntax error.\n") << expression;
     EXPECT_EQ(result.exit_status, 1) << expression;

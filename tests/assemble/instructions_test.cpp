@@ -559,7 +559,7 @@ TEST(OperandChecks, UndefinedBitName) {
 // Operand combinations that no production accepts.
 TEST(InstructionSyntax, CombinationsWithoutAFormAreSyntaxErrors) {
   const char* const sources[] = {
-      "dec dptr",      "push a",        "pop r0",         "jmp 2000h",   "jmp @a+pc",
+      "dec dptr",      "push a",        "pop r0",         "jmp #2000h",  "jmp @a+pc",
       "movc a,@a+r0",  "movc a,@dptr",  "movx a,@a+dptr", "movx 30h,a",  "setb 20h.8",
       "setb 20h+1",    "clr (20h).1",   "jb 20h+1,*",     "xrl c,20h",   "anl r0,a",
       "orl @r0,a",     "anl 30h,r0",    "mov @r0,@r1",    "mov a,@dptr", "mov dptr,a",

@@ -281,11 +281,12 @@ std::string record_mismatch(const ExpectedError& expected, const DiagnosticRecor
   return mismatch;
 }
 
-AssemblyRun assemble(std::string_view source) {
+AssemblyRun assemble(std::string_view source, Syntax syntax) {
   test::RecordingWriter writer;
   TextSink listing;
   TextSink diagnostics;
   Assembly assembly(source, writer, &listing, diagnostics);
+  assembly.set_syntax(syntax);
   AssemblyRun run;
   assembly.record_diagnostics(run.records);
   run.completed = assembly.run() && assembly.state().error_count == 0;
@@ -320,7 +321,7 @@ void check_bytes(std::size_t number, const ListedLine& listed,
 }
 
 /// Runs every check of one check case; returns what failed, nothing when all hold.
-std::vector<std::string> check_source(std::string_view source) {
+std::vector<std::string> check_source(std::string_view source, Syntax syntax = Syntax::standard) {
   std::vector<std::string> failures;
   if (!source.empty() && !source.ends_with('\n')) {
     failures.push_back("the file must end with a line feed");
@@ -329,7 +330,7 @@ std::vector<std::string> check_source(std::string_view source) {
   if (!failures.empty()) return failures;
 
   bool any_check = false;
-  const AssemblyRun base = assemble(program(lines));
+  const AssemblyRun base = assemble(program(lines), syntax);
   const auto listed = read_listing(base.listing);
   if (!base.diagnostics.empty() || !base.completed) {
     failures.push_back("without its ERROR lines the file must assemble cleanly, but gives:\n" +
@@ -351,7 +352,7 @@ std::vector<std::string> check_source(std::string_view source) {
     for (const ExpectedError& error : lines[i].errors) {
       expected += "line: " + std::to_string(i + 1) + ", " + error.message + ".\n";
     }
-    const AssemblyRun run = assemble(program(lines, i));
+    const AssemblyRun run = assemble(program(lines, i), syntax);
     if (run.diagnostics != expected) {
       failures.push_back("line " + std::to_string(i + 1) + ": gives\n" + run.diagnostics +
                          "expected\n" + expected);
@@ -382,6 +383,22 @@ TEST_P(CheckCase, MeetsItsChecks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CheckCase, ::testing::ValuesIn(case_names(checks_dir)),
+                         case_test_name);
+
+// The check cases of checks/intel/ are written in the Intel-style syntax (-fsyntax=intel).
+const std::filesystem::path intel_checks_dir = checks_dir / "intel";
+
+class IntelCheckCase : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(IntelCheckCase, MeetsItsChecks) {
+  std::string source;
+  ASSERT_TRUE(read_file(intel_checks_dir / (GetParam() + ".asm"), source)) << GetParam();
+  for (const std::string& failure : check_source(source, Syntax::intel)) {
+    ADD_FAILURE() << "checks/intel/" << GetParam() << ".asm, " << failure;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, IntelCheckCase, ::testing::ValuesIn(case_names(intel_checks_dir)),
                          case_test_name);
 
 TEST(CheckCases, DirectoryHoldsCases) {
@@ -461,7 +478,7 @@ TEST(CheckRunner, EveryCheckCanFail) {
 TEST(CheckRunner, ErrorLinesRunOneAtATime) {
   const char* source =
       "\tmov a,@r2 ; ERROR: Illegal indirect register: @r2\n"
-      "\tsjmp $+2 ; ERROR: syntax error\n"
+      "\tsjmp @2 ; ERROR: syntax error\n"
       "next:\tsjmp next ; BYTES: 80 FE\n"
       "\t.dw next ; BYTES: 20 00\n";
   EXPECT_EQ(check_source(source), std::vector<std::string>{});

@@ -130,8 +130,9 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheFormatsOnStandardOutput) {
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.compare(0, help.size(), help), 0) << r.out;
     for (const char* option :
-         {"-l", "-Ffmt", "-Aarg", "-cgi", "-fdiagnostics=gnu", "-fdiagnostics=plain", "-s",
-          "-o FILE", "-D NAME[=VALUE]", "-q", "--help", "--version"}) {
+         {"-l", "-Ffmt", "-Aarg", "-cgi", "-fdiagnostics=gnu", "-fdiagnostics=plain",
+          "-fsyntax=intel", "-fsyntax=default", "-s", "-o FILE", "-D NAME[=VALUE]", "-q", "-W",
+          "-Werror", "-w", "--help", "--version"}) {
       EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     // The help's own list reads "one of: hex, ..."; the usage keeps its list as it was.
@@ -191,6 +192,8 @@ TEST_F(CommandLineTest, RejectedCommandLinesCreateNothing) {
       {{"-fdiagnostics", "x"}, "Duplicate or unknown flag.\n"},
       {{"-fdiagnostics=json", "x"}, "Duplicate or unknown flag.\n"},
       {{"-fdiagnostics=GNU", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-fsyntax", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-fsyntax=INTEL", "x"}, "Duplicate or unknown flag.\n"},
       // What is refused before --help is refused still.
       {{"-Fhex", "-Fod", "--help"}, "Duplicate or unknown flag.\n"},
       {{"-fdiagnostics=gnu"}, "Missing input file.\n"},
@@ -275,6 +278,11 @@ TEST_F(CommandLineTest, FileNamesDeriveFromTheArgument) {
       {".asm", ".asm", ""},
       {"prog.s", "prog.s.asm", "prog.s"},
       {"prog.asm.asm", "prog.asm.asm", "prog.asm"},
+      // A source named otherwise is read as given when the name with .asm names no file; the
+      // other files take their names by the same rule.
+      {"prog.a51", "prog.a51", "prog.a51"},
+      {"PROG.A51", "PROG.A51", "PROG.A51"},
+      {"main.S", "main.S", "main.S"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);
@@ -287,6 +295,30 @@ TEST_F(CommandLineTest, FileNamesDeriveFromTheArgument) {
                               {c.base + ".lst", program_listing},
                               {c.base + ".obj", program_hex}}));
   }
+}
+
+TEST_F(CommandLineTest, NameWithAsmAddedIsReadFirst) {
+  write("prog.s", "nop\n");
+  write("prog.s.asm", program);
+  const RunResult r = run({"prog.s"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(files(), (Files{{"prog.s", "nop\n"},
+                            {"prog.s.asm", program},
+                            {"prog.s.lst", program_listing},
+                            {"prog.s.obj", program_hex}}));
+}
+
+TEST_F(CommandLineTest, SyntaxOptionSelectsTheIntelStyleSyntax) {
+  const std::string intel = "\tORG 0\n\tMOV A,#0FFH\n";
+  write("p.a51", intel);
+  const RunResult r = run({"-fsyntax=intel", "p.a51"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(work_ / "p.a51.obj"), ":0200000074FF8B\n:00000001FF\n");
+  // The default syntax reads the same lines as errors; the last -fsyntax counts.
+  const RunResult standard = run({"-fsyntax=intel", "-fsyntax=default", "p.a51"});
+  EXPECT_EQ(standard.status, 1);
+  EXPECT_EQ(standard.err, "line: 1, syntax error.\n");
 }
 
 TEST_F(CommandLineTest, SourceThatCannotBeReadStopsBeforeAnyFile) {

@@ -19,8 +19,10 @@ using namespace std::string_literals;
 
 // One run's worth of scanning state around a lexer over `source`.
 struct Scanner {
-  explicit Scanner(std::string text, Pass pass = Pass::define) : source(std::move(text)) {
+  explicit Scanner(std::string text, Pass pass = Pass::define, Syntax syntax = Syntax::standard)
+      : source(std::move(text)) {
     state.current_pass = pass;
+    state.syntax = syntax;
     symbols.load_predefined_symbols();
   }
 
@@ -51,6 +53,71 @@ struct Scanner {
   SymbolTable symbols;
   Lexer lexer{source, state, diag, symbols};
 };
+
+// The Intel-style syntax's own tokens: its words, names with '?', its comments and its texts
+// in single quotes; the same text in the default syntax where that reads it otherwise.
+TEST(LexerIntelStyle, WordsNamesCommentsAndTexts) {
+  constexpr int N = TK_NUMBER;
+  constexpr int I = TK_IDENT;
+  constexpr int S = TK_STRING;
+  constexpr int E = TK_END_OF_INPUT;
+  struct Row {
+    const char* text;
+    std::vector<int> intel;
+    std::vector<int> standard;  ///< Empty: the default syntax ends the run on this text.
+  };
+  const Row rows[] = {
+      {"x EQU 1", {I, TK_EQU, N, E}, {I, TK_EQU, N, E}},
+      {"x SET y", {I, TK_SET, I, E}, {I, I, I, E}},
+      {"Call dseg At high", {TK_CALL, TK_DSEG, TK_AT, TK_HIGH, E}, {I, I, I, I, E}},
+      {"a mod b shl c", {TK_A, TK_MOD, I, TK_SHL, TK_C, E}, {TK_A, I, I, I, TK_C, E}},
+      // The default syntax's directive words that the Intel-style one lacks are names there.
+      {"byte word skip flag db dw",
+       {I, I, I, I, TK_BYTE, TK_WORD, E},
+       {TK_BYTE, TK_WORD, TK_SKIP, TK_FLAG, TK_BYTE, TK_WORD, E}},
+      {"?x ?A_1 x?y", {I, I, I, E}, {'?', I, '?', I, I, '?', I, E}},
+      {"nop // a comment\nret",
+       {TK_NOP, '\n', TK_RET, E},
+       {TK_NOP, '/', '/', TK_A, I, '\n', TK_RET, E}},
+      {"nop /* one\ntwo */ ret\n",
+       {TK_NOP, '\n', TK_RET, '\n', E},
+       {TK_NOP, '/', '*', I, '\n', I, '*', '/', TK_RET, '\n', E}},
+      {"/**/nop", {TK_NOP, E}, {'/', '*', '*', '/', TK_NOP, E}},
+      {"'A' 'AB' '''' ''", {N, S, N, S, E}, {}},
+      {"1 <> 2 = 3", {N, TK_NE, N, TK_EQ, N, E}, {N, TK_LT, TK_GT, N, '=', N, E}},
+      {"$ $MOD52", {'$', '$', I, E}, {'$', '$', I, E}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    EXPECT_EQ(Scanner(row.text, Pass::define, Syntax::intel).kinds(), row.intel);
+    if (!row.standard.empty()) {
+      EXPECT_EQ(Scanner(row.text).kinds(), row.standard);
+    }
+  }
+}
+
+// Intel-style numbers: a suffix names the base and a leading zero is no octal mark.
+TEST(LexerIntelStyle, Numbers) {
+  struct Row {
+    const char* text;
+    std::int32_t value;
+  };
+  const Row rows[] = {
+      {"017", 17},   {"0FFH", 255}, {"0ffh", 255}, {"17Q", 15}, {"17q", 15},
+      {"17O", 15},   {"101B", 5},   {"0b", 0},     {"99D", 99}, {"0x1F", 31},
+      {"0x1Fh", 31}, {"08", 8},     {"0B0H", 176},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    Scanner scanner(row.text, Pass::define, Syntax::intel);
+    EXPECT_EQ(scanner.lexer.next_token(), TK_NUMBER);
+    EXPECT_EQ(scanner.lexer.token_value().number, row.value);
+  }
+  EXPECT_EQ(Scanner("1FD", Pass::define, Syntax::intel).fatal(),
+            "line: 1, Invalid decimal digit: F.\n");
+  EXPECT_EQ(Scanner("'AB", Pass::define, Syntax::intel).fatal(),
+            "line: 1, String terminated improperly..\n");
+}
 
 TEST(LexerNumbers, EveryBaseAndItsPrefixesAndSuffixes) {
   struct Row {
@@ -170,8 +237,13 @@ TEST(LexerTokens, KindsOfShortInputs) {
       {". 3", {'.', N, E}},
       {".", {'.', E}},
       {"mov a,@r0", {TK_MOV, TK_A, ',', '@', TK_R0, E}},
-      {"#(1+2)*3/4%5|6&7<8!9-",
-       {'#', '(', N, '+', N, ')', '*', N, '/', N, '%', N, '|', N, '&', N, '<', N, '!', N, '-', E}},
+      {"#(1+2)*3/4%5|6&7<8!9-", {'#', '(', N, '+', N, ')',   '*', N,   '/', N,   '%',
+                                 N,   '|', N, '&', N, TK_LT, N,   '!', N,   '-', E}},
+      // Two characters make one operator; a lone < or > is a comparison, two are a shift.
+      {"1<=2>=3==4!=5&&6||7>8",
+       {N, TK_LE, N, TK_GE, N, TK_EQ, N, TK_NE, N, TK_LOGICAL_AND, N, TK_LOGICAL_OR, N, TK_GT, N,
+        E}},
+      {"1<<2 > >3 < < 4 = !", {N, '<', '<', N, '>', '>', N, '<', '<', N, '=', '!', E}},
       {"$?[\f", {'$', '?', '[', '\f', E}},
       {"\x80\xff", {0x80, 0xFF, E}},
       {"_a1 a_ r8 movcx", {I, I, I, I, E}},

@@ -23,7 +23,7 @@ later:  jmp @a+dptr             ; BYTES: 73
         reti                    ; BYTES: 32
         sjmp *+130              ; ERROR: Relative offset exceeds -128 / +127
         djnz 30h,*-126          ; ERROR: Relative offset exceeds -128 / +127
-        jmp loop                ; ERROR: syntax error
+        jmp #loop               ; ERROR: syntax error
         .org 2000h              ; BYTES:
         ajmp 2345h              ; BYTES: 61 45
         acall 2345h             ; BYTES: 71 45

@@ -2,14 +2,14 @@
 ; points, what it found there, what would be accepted and the fix.
 
 ; Every directive is named, those whose words are names (.include, .if, .else, .endif) too.
-	.inclde "x.inc" ; ERROR: syntax error ; AT: 3-9 '.inclde' is not a directive ; HINT: the directives are .org, .db, .dw, .skip, .equ, .flag, .end, .include, .if, .else and .endif
-	.iff 1 ; ERROR: syntax error ; AT: 3-6 '.iff' is not a directive ; HINT: the directives are .org, .db, .dw, .skip, .equ, .flag, .end, .include, .if, .else and .endif
+	.inclde "x.inc" ; ERROR: syntax error ; AT: 3-9 '.inclde' is not a directive ; HINT: the directives are .org, .db, .dw, .skip, .equ, .flag, .end, .include, .if, .else, .endif, .macro, .endm, .local, .rept, .irp and .exitm
+	.iff 1 ; ERROR: syntax error ; AT: 3-6 '.iff' is not a directive ; HINT: the directives are .org, .db, .dw, .skip, .equ, .flag, .end, .include, .if, .else, .endif, .macro, .endm, .local, .rept, .irp and .exitm
 
 ; An escaped character constant is one token of four characters.
 ch:	'\n' ; ERROR: syntax error ; AT: 5-9 expected an instruction or a directive, found ''\n''
 
 ; A bit is named with .flag, which the fix writes; .equ names values.
-RS equ P2.1 ; ERROR: syntax error ; AT: 4-7 'equ' is a directive here ; HINT: write '.flag RS, P2.1' ; FIX: .flag RS, P2.1
+RS equ P2.1 ; ERROR: syntax error ; AT: 4-7 'equ' is a directive here ; HINT: write '.flag RS, P2.1', or assemble with -fsyntax=intel ; FIX: .flag RS, P2.1
 	.equ RS, P2.1 ; ERROR: syntax error ; AT: 13-15 '.equ' names a value, and a bit is named with '.flag' ; HINT: write '.flag RS, P2.1' ; FIX: .flag RS, P2.1
 	.flag EN, P2.1 ; BYTES:
 	setb EN ; BYTES: D2 A1

@@ -14,11 +14,11 @@
 ; a bit number past 7
 	setb p1.8 ; ERROR: syntax error ; AT: 10-11 bit number 8 is outside 0..7 ; HINT: a bit of a byte is selected with .0 to .7
 
-; another assembler's location counter
-	sjmp $ ; ERROR: syntax error ; AT: 7-8 '$' is not part of this language ; HINT: the location counter is written '*'
+; another assembler's location counter, which this one reads as '*'
+	sjmp $ ; BYTES: 80 FE
 
 ; a directive without its period
-	org 0 ; ERROR: syntax error ; AT: 2-5 'org' is a directive here ; HINT: write '.org' ; FIX: .org 0
+	org 0 ; ERROR: syntax error ; AT: 2-5 'org' is a directive here ; HINT: write '.org', or assemble with -fsyntax=intel ; FIX: .org 0
 
 ; an operator of another assembler
 	mov a, #high x ; ERROR: syntax error ; AT: 10-14 'high' is not an operator ; HINT: write (x >> 8) & 0FFh
@@ -39,7 +39,7 @@ loop:	.skip 200
 	djnz r2, loop ; ERROR: Relative offset exceeds -128 / +127 ; AT: 11-15 the target is -202 bytes away, beyond the reach of DJNZ (-128..+127) ; HINT: shorten the loop, or let 'djnz' reach an 'ljmp' to the target
 
 ; db without its period
-	db 1, 2 ; ERROR: syntax error ; AT: 2-4 'db' is a directive here ; HINT: write '.db' ; FIX: .db 1, 2
+	db 1, 2 ; ERROR: syntax error ; AT: 2-4 'db' is a directive here ; HINT: write '.db', or assemble with -fsyntax=intel ; FIX: .db 1, 2
 
 ; a label without its colon
 start nop ; ERROR: syntax error ; AT: 6-6 label 'start' needs a colon ; HINT: write 'start:' ; FIX: start: nop
@@ -47,19 +47,19 @@ start nop ; ERROR: syntax error ; AT: 6-6 label 'start' needs a colon ; HINT: wr
 ; an indirect register other than R0 and R1
 	mov a, @r2 ; ERROR: Illegal indirect register: @r2 ; AT: 10-12 '@r2' is not an indirect register ; HINT: only @r0 and @r1 address memory indirectly
 
-; a mnemonic of another processor
-	call sub ; ERROR: syntax error ; AT: 2-6 unknown instruction 'call' ; HINT: call a subroutine with 'lcall', or 'acall' within its 2K page
+; the generic call of other assemblers: ACALL within the 2K page
+	call sub ; BYTES: 11 CC
 sub:	ret
 
-; JMP to a label
-	jmp target ; ERROR: syntax error ; AT: 6-12 JMP has no form 'jmp target' ; HINT: JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'
+; the generic jmp to a label: SJMP when it reaches
+	jmp target ; BYTES: 80 00
 target:
 
 ; PUSH A
 	push a ; ERROR: syntax error ; AT: 7-8 PUSH has no form 'push a' ; HINT: PUSH takes a direct address, as in 'push acc'
 
 ; equ without its period, after the name
-y equ 5 ; ERROR: syntax error ; AT: 3-6 'equ' is a directive here ; HINT: write '.equ y, 5' ; FIX: .equ y, 5
+y equ 5 ; ERROR: syntax error ; AT: 3-6 'equ' is a directive here ; HINT: write '.equ y, 5', or assemble with -fsyntax=intel ; FIX: .equ y, 5
 
 ; a missing comma in .equ
 .equ y 5 ; ERROR: syntax error ; AT: 8-9 expected ',' after the name ; HINT: write '.equ y, 5' ; FIX: .equ y, 5

@@ -1,0 +1,536 @@
+// The Intel-style syntax of -fsyntax=intel: statements whose directive words stand without a
+// period, definitions written NAME EQU value, segments, and the control and preprocessor
+// lines. Its instructions, expressions and data lists are the default syntax's productions;
+// only the shapes of its statements are its own.
+#include <string>
+
+#include "assemble/code_emitter.h"
+#include "assemble/parser.h"
+#include "assemble/stack_check.h"
+#include "assemble/value_checks.h"
+#include "base/diagnostics.h"
+#include "base/source_chars.h"
+#include "listing/listing_writer.h"
+#include "scan/device_registers.h"
+#include "scan/lexer.h"
+#include "scan/source_files.h"
+#include "scan/symbol_table.h"
+
+namespace tarvik {
+
+namespace {
+
+constexpr int end_of_input = 0;
+
+// The Intel-style syntax's generic CALL is a mnemonic of its own.
+bool is_mnemonic_word(int kind) {
+  return is_mnemonic(kind) || kind == TK_CALL;
+}
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+// The controls that only shape the listing or the object's debug records: accepted, and
+// (but for LIST and NOLIST) without effect.
+constexpr std::string_view quiet_controls[] = {
+    "CASE",       "COND",         "DATE",      "DB",      "DEBUG",        "EJECT",   "EP",
+    "ERRORPRINT", "GE",           "GEN",       "GENONLY", "GO",           "LI",      "LIST",
+    "MACRO",      "MR",           "NOBUILTIN", "NOCASE",  "NOCOND",       "NODB",    "NODEBUG",
+    "NOEP",       "NOERRORPRINT", "NOGE",      "NOGEN",   "NOLI",         "NOLINES", "NOLIST",
+    "NOMACRO",    "NOMR",         "NOOBJECT",  "NOOJ",    "NOPAGING",     "NOPI",    "NOPR",
+    "NOPRINT",    "NOSB",         "NOSYMBOLS", "NOTABS",  "NOXR",         "NOXREF",  "OBJECT",
+    "OJ",         "PAGELENGTH",   "PAGEWIDTH", "PAGING",  "PHILIPS",      "PI",      "PL",
+    "PR",         "PRINT",        "PW",        "RB",      "REGISTERBANK", "RESTORE", "SAVE",
+    "SB",         "SYMBOLS",      "TITLE",     "TT",      "WARNING",      "XR",      "XREF",
+};
+
+bool is_quiet_control(std::string_view word) {
+  for (const std::string_view control : quiet_controls) {
+    if (control == word) return true;
+  }
+  return false;
+}
+
+// An include name as a program written elsewhere gives it: quotes or angle brackets around
+// it, backslashes between directories, a leading ".\".
+std::string include_path(std::string_view name) {
+  while (!name.empty() && is_blank(name.front())) name.remove_prefix(1);
+  while (!name.empty() && is_blank(name.back())) name.remove_suffix(1);
+  if (name.size() >= 2 &&
+      ((name.front() == '"' && name.back() == '"') || (name.front() == '<' && name.back() == '>') ||
+       (name.front() == '\'' && name.back() == '\''))) {
+    name = name.substr(1, name.size() - 2);
+  }
+  std::string path(name);
+  for (char& c : path) {
+    if (c == '\\') c = '/';
+  }
+  while (path.starts_with("./")) path.erase(0, 2);
+  return path;
+}
+
+}  // namespace
+
+void Parser::start_intel_pass() {
+  space_ = Space::code;
+  space_counters_.fill(0);
+  start_segments();
+  end_seen_ = false;
+  listing_suspended_ = false;
+  define_bank_registers(0);
+}
+
+void Parser::list_special_statement(std::string_view text, bool show_address) {
+  if (listing_suspended_) return;
+  const bool in_code = space_ == Space::code;
+  const std::int32_t address = current_counter();
+  if (!frames_.empty() && frames_.back().expansion) {
+    // An expansion's lines are marked, so that a reader tells them from the source.
+    listing_->list_line("+" + std::string(text), show_address, address,
+                        in_code ? emitter_.line_bytes() : std::span<const std::uint8_t>());
+    return;
+  }
+  listing_->list_line(text, show_address, address,
+                      in_code ? emitter_.line_bytes() : std::span<const std::uint8_t>());
+}
+
+///  program ::= line_list       (Intel-style: it may be empty, and END ends it)
+int Parser::parse_intel_source() {
+  depth_ = 1;
+  const StackCheck check(depth_);
+  lookahead_ = no_lookahead;
+  conditionals_.rewind();
+  start_intel_pass();
+  bool first = true;
+  for (;;) {
+    if (!conditionals_.assembling()) skip_lines();
+    if (end_seen_) break;
+    if (take_control_line()) continue;
+    if (peek() == end_of_input) {
+      if (!lexer_.in_included_source()) break;
+      leave_included_file();
+      continue;
+    }
+    parse_intel_line();
+    reduce(first ? 1 : 2);
+    first = false;
+  }
+  // An empty program is an empty line list.
+  if (first) ++depth_;
+  if (state_.current_pass == Pass::define) {
+    place_segments();
+    check_near_jumps();
+  }
+  if (!end_seen_) conditionals_.check_closed(0, state_, diag_);
+  reduce(1);
+  return 0;
+}
+
+///  line ::= label_name ':' statement
+///         |  statement
+///         |  TK_IDENT (EQU | SET | BIT | DATA | IDATA | XDATA | CODE) value
+///         |  TK_IDENT MACRO names        |  TK_IDENT arguments (a macro call)
+void Parser::parse_intel_line() {
+  const StackCheck check(depth_);
+  SymbolEntry* label = nullptr;
+  bool empty = false;
+  std::int32_t count = 0;
+  bool definition = false;
+  bool addressless = false;
+  if (peek() == TK_IDENT) {
+    SymbolEntry& name = *peek_value().symbol;
+    shift();
+    if (!macros_.empty() && macro_named(name) != nullptr) {
+      prepare_macro_call(name);
+      definition = true;
+    } else if (peek() == ':') {
+      reduce(1);  // label_name
+      if (state_.current_pass == Pass::define && name.defined()) {
+        diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
+                    explain_redefinition(name.name));
+      }
+      shift();
+      label = &name;
+      // A label may stand before a macro call.
+      if (peek() == TK_IDENT && !macros_.empty() && macro_named(*peek_value().symbol) != nullptr) {
+        SymbolEntry& called = *peek_value().symbol;
+        shift();
+        prepare_macro_call(called);
+        definition = true;
+      }
+    } else if (peek() == TK_MACRO) {
+      shift();
+      pending_params_ = parse_name_list();
+      reduce(3);
+      // The body is read as lines once the definition's own line is done.
+      pending_body_ = PendingBody::macro;
+      line_work_ = true;
+      pending_macro_ = &name;
+      definition = true;
+      addressless = true;
+    } else {
+      parse_intel_definition(name);
+      definition = true;
+      // A definition's line shows no address, as none of its bytes has one.
+      addressless = true;
+    }
+  }
+  label_on_line_ = label != nullptr;
+  if (!definition) count = parse_intel_statement(empty);
+
+  if (peek() != '\n') syntax_error();
+  const std::string_view text = peek_value().text;
+  shift();
+  reduce(empty ? 1 : 2);
+  list_statement(text, !empty && !end_seen_ && !addressless);
+
+  std::int32_t& counter = current_counter();
+  if (label != nullptr && state_.current_pass == Pass::define) {
+    define_symbol(*label, counter, SymbolKind::label);
+  }
+  note_absolute_use(counter, count);
+  if (space_ == Space::code) {
+    emitter_.advance_location(count);
+  } else {
+    counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(counter) +
+                                        static_cast<std::uint32_t>(count));
+  }
+  emitter_.clear_line_bytes();
+  reduce(label != nullptr ? 3 : 1);
+  finish_line_actions();
+}
+
+///  statement ::= ORG expr | DB byte_list | DW word_list | DS expr | DBIT expr | END
+///              |  USING expr | CSEG [AT expr] | DSEG [AT expr] | ISEG [AT expr]
+///              |  XSEG [AT expr] | BSEG [AT expr] | RSEG TK_IDENT | NAME TK_IDENT
+///              |  PUBLIC names | EXTRN ... | REPT expr | IRP ... | EXITM | instruction
+///              |  (empty)
+std::int32_t Parser::parse_intel_statement(bool& empty) {
+  const int first = peek();
+  empty = false;
+  if (is_mnemonic_word(first)) {
+    if (space_ != Space::code) {
+      diag_.fatal(
+          "Instruction outside a code segment",
+          {.message = "instructions belong in the code segment", .hint = "write CSEG before them"});
+    }
+    return parse_instruction();
+  }
+  switch (first) {
+    case '\n':
+      empty = true;
+      return 0;
+    case TK_ORG: {
+      shift();
+      const std::int32_t origin = parse_address_expr();
+      reduce(2);
+      if (space_ == Space::code) {
+        emitter_.location_counter = origin;
+        emitter_.clear_line_bytes();
+        emitter_.set_object_address(origin);
+      } else {
+        current_counter() = origin;
+      }
+      return 0;
+    }
+    case TK_BYTE:
+    case TK_WORD: {
+      if (space_ != Space::code) {
+        diag_.fatal("DB and DW belong in a code segment",
+                    {.message = "a data segment reserves space with DS and holds no values",
+                     .hint = "write CSEG before them"});
+      }
+      const bool bytes = first == TK_BYTE;
+      shift();
+      const std::int32_t count = bytes ? parse_byte_list() : parse_word_list();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      return count;
+    }
+    case TK_DS:
+    case TK_DBIT: {
+      shift();
+      const std::int32_t count = parse_address_expr();
+      if (count < 0) diag_.fatal("Skip count is negative");
+      reduce(2);
+      if (space_ == Space::code) {
+        emitter_.set_object_address(
+            static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
+                                      static_cast<std::uint32_t>(count)));
+      }
+      return count;
+    }
+    case TK_END:
+      shift();
+      reduce(1);
+      // Nothing after END is assembled.
+      end_seen_ = true;
+      return 0;
+    case TK_USING: {
+      shift();
+      const std::int32_t bank = parse_address_expr();
+      reduce(2);
+      if (bank < 0 || bank > 3) diag_.fatal("USING takes a register bank from 0 to 3");
+      define_bank_registers(bank);
+      note_bank_use(bank);
+      return 0;
+    }
+    case TK_CSEG:
+    case TK_DSEG:
+    case TK_ISEG:
+    case TK_XSEG:
+    case TK_BSEG:
+    case TK_RSEG:
+      parse_segment_selection(first);
+      return 0;
+    case TK_NAME:
+      // The module's name: a single module needs none.
+      shift();
+      if (peek() != TK_IDENT) syntax_error();
+      shift();
+      reduce(2);
+      return 0;
+    case TK_PUBLIC:
+      // In a program of one module every name is its own already.
+      shift();
+      parse_name_list();
+      reduce(2);
+      return 0;
+    case TK_EXTRN:
+      diag_.fatal("EXTRN names a symbol of another module: this assembler reads one module",
+                  {.message = "linking several modules is not supported",
+                   .hint = "assemble the modules as one source, with $INCLUDE"});
+    case TK_REPT:
+    case TK_IRP:
+      parse_repeat(first == TK_IRP);
+      return 0;
+    case TK_EXITM:
+      shift();
+      reduce(1);
+      exit_macro();
+      return 0;
+    case TK_ENDM:
+      diag_.fatal("ENDM without MACRO, REPT or IRP");
+    case TK_LOCAL:
+      diag_.fatal("LOCAL outside a macro body");
+    case TK_IF:
+      parse_conditional(ConditionalWord::if_word, 0);
+      return 0;
+    case TK_ELSE:
+      parse_conditional(ConditionalWord::else_word, 0);
+      return 0;
+    case TK_ENDIF:
+      parse_conditional(ConditionalWord::endif_word, 0);
+      return 0;
+    default:
+      syntax_error();
+  }
+}
+
+void Parser::parse_intel_definition(SymbolEntry& name) {
+  const int word = peek();
+  switch (word) {
+    case TK_EQU:
+    case TK_SET:
+    case TK_BIT:
+    case TK_DATA:
+    case TK_IDATA:
+    case TK_XDATA:
+    case TK_CODE:
+      break;
+    case TK_SEGMENT:
+      parse_segment_declaration(name);
+      return;
+    default:
+      syntax_error();
+  }
+  // A name may be set again; one of the predefined registers may be declared again with
+  // its own value; any other defined name only once.
+  const bool redefinable = word == TK_SET ? name.kind == SymbolKind::flag || !name.defined()
+                                          : name.kind == SymbolKind::predefined;
+  if (state_.current_pass == Pass::define && name.defined() && !redefinable) {
+    diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
+                explain_redefinition(name.name));
+  }
+  shift();
+  if ((word == TK_EQU || word == TK_SET) && (is_register(peek()) || peek() == TK_A)) {
+    // NAME EQU R7: the name stands for the register from here on.
+    const int reg = peek();
+    if (word == TK_EQU && state_.current_pass == Pass::define && lexer_.is_register_alias(name)) {
+      diag_.fatal("Attempt to redefine symbol: " + std::string(name.name),
+                  explain_redefinition(name.name));
+    }
+    shift();
+    if (peek() != '\n') syntax_error();
+    reduce(3);
+    lexer_.alias_register(name, reg);
+    return;
+  }
+  first_undefined_ = nullptr;
+  const ExprValue value = word == TK_EQU || word == TK_BIT ? parse_bit_or_value() : parse_expr();
+  if (peek() != '\n') syntax_error();
+  reduce(3);
+  if (!value.defined) undefined_in_pass_one();
+  // SET names keep the kind of .flag: they may be given a new value further down.
+  define_symbol(name, value.number, word == TK_SET ? SymbolKind::flag : SymbolKind::equ);
+}
+
+///  value ::= expr | expr TK_BITSEL
+Parser::ExprValue Parser::parse_bit_or_value() {
+  const std::size_t at = operand_offset();
+  ExprValue value = parse_expr();
+  if (peek() == TK_BITSEL) {
+    const int bit = peek_value().number & 7;
+    shift();
+    reduce(2);
+    if (value.defined) value.number = compose_bit_address(value.number, bit, diag_, at);
+  }
+  return value;
+}
+
+void Parser::define_bank_registers(std::int32_t bank) {
+  for (int r = 0; r < 8; ++r) {
+    const std::string name = "AR" + std::to_string(r);
+    SymbolEntry& entry = lexer_.intern_name(name);
+    entry.value = bank * 8 + r;
+    entry.kind = SymbolKind::predefined;
+  }
+}
+
+void Parser::set_predefined_names(bool present) {
+  for (const PredefinedSymbol& symbol : predefined_symbols) {
+    SymbolEntry& entry = lexer_.intern_name(symbol.name);
+    if (present) {
+      entry.value = symbol.value;
+      entry.kind = SymbolKind::predefined;
+    } else if (entry.kind == SymbolKind::predefined) {
+      entry.kind = SymbolKind::none;
+    }
+  }
+}
+
+bool Parser::take_control_line() {
+  if (lookahead_ != no_lookahead || lexer_.at_end_of_source()) return false;
+  const std::string_view line = lexer_.peek_line();
+  std::size_t at = 0;
+  while (at < line.size() && is_blank(line[at])) ++at;
+  if (at >= line.size()) return false;
+  const bool control = line[at] == '$' && at + 1 < line.size() && is_letter(line[at + 1]);
+  if (!control && line[at] != '#') {
+    if (!macros_.has_defines()) return false;
+    // A line that names a #define name is read as its text makes it, in its place.
+    std::string substituted = macros_.substitute_defines(line);
+    if (substituted == line) return false;
+    lexer_.skip_line();
+    substituted.push_back('\n');
+    enter_expansion(macros_.keep(std::move(substituted)), "#define", state_.line_number);
+    return true;
+  }
+  const std::string_view body = line.substr(at + 1);
+  if (control) {
+    run_controls(body);
+  } else {
+    run_preprocessor_line(body);
+  }
+  const std::string_view text = lexer_.skip_line();
+  list_statement(text, false);
+  if (pending_include_ != nullptr) {
+    const SourceFile& file = *pending_include_;
+    pending_include_ = nullptr;
+    enter_included_file(file);
+  }
+  return true;
+}
+
+void Parser::run_controls(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    if (at >= text.size() || text[at] == ';') return;
+    const std::size_t start = at;
+    while (at < text.size() && (is_name_char(text[at]) || text[at] == '$')) ++at;
+    const std::string word = upper(text.substr(start, at - start));
+    if (word.empty()) return;
+    std::size_t arg_from = at;
+    while (arg_from < text.size() && is_blank(text[arg_from])) ++arg_from;
+    std::string_view argument;
+    bool has_argument = false;
+    if (arg_from < text.size() && text[arg_from] == '(') {
+      const std::size_t close = text.find(')', arg_from);
+      const std::size_t end = close == std::string_view::npos ? text.size() : close;
+      argument = text.substr(arg_from + 1, end - arg_from - 1);
+      has_argument = true;
+      at = close == std::string_view::npos ? text.size() : close + 1;
+    }
+    if (word == "INCLUDE" || word == "INC") {
+      if (!has_argument) diag_.fatal("$INCLUDE needs a file name in parentheses");
+      include_named(argument);
+    } else if (word.starts_with("NOMOD")) {
+      set_predefined_names(false);
+    } else if (word.starts_with("MOD")) {
+      set_predefined_names(true);
+    } else if (word == "NOLIST" || word == "NOLI") {
+      listing_suspended_ = true;
+    } else if (word == "LIST" || word == "LI") {
+      listing_suspended_ = false;
+    } else if (!is_quiet_control(word)) {
+      // Pass one warns (once); pass two reads the same line again.
+      if (state_.current_pass == Pass::define && !repeated_first_pass_) {
+        diag_.warning("Unknown control $" + word + " ignored");
+      }
+    }
+  }
+}
+
+void Parser::run_preprocessor_line(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size() && is_blank(text[at])) ++at;
+  const std::size_t start = at;
+  while (at < text.size() && is_name_char(text[at])) ++at;
+  const std::string word = upper(text.substr(start, at - start));
+  std::string_view rest = text.substr(at);
+  if (word == "INCLUDE") {
+    // The name runs to the end of the line, or to a comment after its quotes.
+    const std::size_t comment = rest.find("//");
+    if (comment != std::string_view::npos) rest = rest.substr(0, comment);
+    include_named(rest);
+    return;
+  }
+  if (word == "DEFINE") {
+    macros_.define_text(rest, diag_);
+    return;
+  }
+  if (state_.current_pass == Pass::define && !repeated_first_pass_) {
+    diag_.warning("Unknown preprocessor line #" + std::string(text.substr(start, at - start)) +
+                  " ignored");
+  }
+}
+
+void Parser::include_named(std::string_view name) {
+  const std::string path = include_path(name);
+  if (path.empty()) diag_.fatal("An include line needs a file name");
+  if (const SourceFile* file = files_.try_enter(path, state_.current_pass, diag_)) {
+    pending_include_ = file;
+    line_work_ = true;
+    return;
+  }
+  // A vendor register file that is not beside the program: the built-in definitions of its
+  // derivative, which may be declared again with their own values.
+  if (const auto device = device_definitions(path)) {
+    for (const DeviceRegister& reg : device->registers) {
+      SymbolEntry& entry = lexer_.intern_name(reg.name);
+      if (entry.defined() && entry.kind != SymbolKind::predefined) continue;
+      entry.value = reg.address;
+      entry.kind = SymbolKind::predefined;
+    }
+    return;
+  }
+  files_.enter(path, state_.current_pass, diag_);
+}
+
+}  // namespace tarvik

@@ -1,0 +1,6 @@
+; A macro that calls itself would expand without end.
+        .macro  again
+        nop
+        again
+        .endm
+        again

@@ -1,0 +1,4 @@
+; A macro whose .endm is missing.
+        nop
+        .macro  open
+        nop

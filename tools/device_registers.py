@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes src/scan/device_register_tables.h: the register and bit names of the derivatives whose
+vendor include files programs name ($INCLUDE (REG52.INC) and the like), taken from SDCC's
+device headers (Debian package sdcc, /usr/share/sdcc/include/mcs51/), which declare each as
+`__sfr __at (0xNN) NAME;` or `__sbit __at (0xNN) NAME;`.
+
+Every (name, kind, address) row is written once; each derivative is a mask over the rows.
+
+Usage: tools/device_registers.py [HEADER_DIR] > src/scan/device_register_tables.h
+"""
+import re
+import sys
+
+HEADERS = sys.argv[1] if len(sys.argv) > 1 else "/usr/share/sdcc/include/mcs51"
+
+# Derivative: the SDCC header it comes from, and the include names that lead to it (any case).
+DEVICES = [
+    ("8051", "8051.h", ["REG51.INC", "8051.INC", "REG51.H", "8051.MCU"]),
+    ("8052", "8052.h", ["REG52.INC", "8052.INC", "REG52.H", "8052.MCU"]),
+    ("AT89x51", "at89x51.h", ["AT89X51.INC", "AT89C51.INC", "AT89S51.INC", "AT89X51.H",
+                              "89C51.MCU", "89S51.MCU", "AT89C51.H", "AT89S51.H"]),
+    ("AT89x52", "at89x52.h", ["AT89X52.INC", "AT89C52.INC", "AT89S52.INC", "AT89X52.H",
+                              "89C52.MCU", "89S52.MCU", "AT89C52.H", "AT89S52.H"]),
+    ("AT89S8253", "at89s8253.h", ["AT89S8253.INC", "89S8253.MCU", "AT89S8253.H"]),
+    ("AT89S8252", "at89S8252.h", ["AT89S8252.INC", "89S8252.MCU", "AT89S8252.H"]),
+    ("AT89x051", "at89x051.h", ["AT89X051.INC", "AT89C2051.INC", "AT89C4051.INC",
+                                "89C2051.MCU", "89C4051.MCU", "AT89X051.H"]),
+    ("AT89C55", "at89c55.h", ["AT89C55.INC", "89C55.MCU", "AT89C55WD.INC"]),
+    ("P89C51RD2", "P89c51RD2.h", ["P89C51RD2.INC", "89C51RD2.MCU", "P89C51RD2.H"]),
+    ("P89V51RD2", "p89v51rd2.h", ["P89V51RD2.INC", "89V51RD2.MCU", "P89V51RD2.H"]),
+]
+
+DECL = re.compile(r"__(sfr|sbit)\s+__at\s*\(?\s*(0x[0-9A-Fa-f]+)\s*\)?\s+([A-Za-z_][A-Za-z0-9_]*)\s*;")
+INCLUDE = re.compile(r'#include\s*[<"]([^>"]+)[>"]')
+
+
+def declarations(header, seen=None):
+    seen = set() if seen is None else seen
+    if header in seen:
+        return []
+    seen.add(header)
+    found = []
+    with open(f"{HEADERS}/{header}", encoding="latin-1") as text:
+        for line in text:
+            included = INCLUDE.search(line)
+            if included and included.group(1) in ("8051.h", "8052.h"):
+                found += declarations(included.group(1), seen)
+                continue
+            for kind, address, name in DECL.findall(line):
+                found.append((name, kind == "sbit", int(address, 16)))
+    return found
+
+
+def main():
+    devices = []
+    rows = []
+    for device, header, files in DEVICES:
+        names = set()
+        own = []
+        for name, is_bit, address in declarations(header):
+            if name.upper() not in names:
+                names.add(name.upper())
+                own.append((name, is_bit, address))
+        devices.append((device, header, files, own))
+        rows += own
+    rows = sorted(set(rows), key=lambda r: (r[0].upper(), r[1], r[2]))
+    index = {row: i for i, row in enumerate(rows)}
+
+    out = sys.stdout
+    out.write("// Written by tools/device_registers.py from SDCC's device headers (package sdcc,\n")
+    out.write("// /usr/share/sdcc/include/mcs51/); edit the script, not this file.\n")
+    out.write("// The tables of device_registers.cpp, which alone includes this file.\n#pragma once\n\n")
+    out.write('#include <array>\n#include <cstddef>\n#include <string_view>\n\n')
+    out.write('#include "scan/device_registers.h"\n\nnamespace tarvik::device_tables {\n\n')
+    out.write("// Every register and bit of the derivatives below, once.\n")
+    out.write(f"constexpr std::array<DeviceRegister, {len(rows)}> device_registers = {{{{\n")
+    for name, is_bit, address in rows:
+        out.write(f'    {{"{name}", {"true" if is_bit else "false"}, 0x{address:02X}}},\n')
+    out.write("}};\n\n")
+    out.write("// A derivative: the rows of device_registers it has, as a mask in hexadecimal digits,\n")
+    out.write("// the first digit for rows 0 to 3 (row 0 its lowest bit).\n")
+    out.write("struct Derivative {\n  std::string_view name;\n  std::string_view mask;\n};\n\n")
+    out.write(f"constexpr std::array<Derivative, {len(devices)}> derivatives = {{{{\n")
+    for device, header, _, own in devices:
+        bits = [0] * ((len(rows) + 3) // 4)
+        for row in own:
+            i = index[row]
+            bits[i // 4] |= 1 << (i % 4)
+        mask = "".join("%x" % b for b in bits)
+        out.write(f'    // {header}\n    {{"{device}",\n     "{mask}"}},\n')
+    out.write("}};\n\n")
+    out.write("struct DeviceFile {\n  std::string_view name;\n  std::size_t derivative;\n};\n\n")
+    files = [(name, i) for i, (_, _, names, _) in enumerate(devices) for name in names]
+    out.write(f"constexpr std::array<DeviceFile, {len(files)}> device_files = {{{{\n")
+    for name, i in files:
+        out.write(f'    {{"{name}", {i}}},\n')
+    out.write("}};\n\n}  // namespace tarvik::device_tables\n")
+
+
+main()

@@ -236,13 +236,17 @@ int Parser::parse_source() {
   return 0;
 }
 
-void Parser::parse_line_recovering() {
+void Parser::parse_line_recovering(bool intel) {
   const int depth = depth_;
   line_defines_ = nullptr;
   line_label_ = nullptr;
   if_pending_ = false;
   try {
-    parse_line();
+    if (intel) {
+      parse_intel_line();
+    } else {
+      parse_line();
+    }
   } catch (const FatalError&) {
     ++recovered_errors_;
     // The run fails: the first pass stops before the second, and the second writes no object.

@@ -155,12 +155,13 @@ class Parser {
   /// parse_line, and with recovery the passing over of a line that a fatal error ended.
   [[gnu::always_inline]] void parse_line_or_recover() {
     if (recover_) {
-      parse_line_recovering();
+      parse_line_recovering(false);
     } else {
       parse_line();
     }
   }
-  void parse_line_recovering();
+  /// `intel`: the line is an Intel-style one (parse_intel_line).
+  void parse_line_recovering(bool intel);
   /// The name that begins a line when macros are defined or it is "call": a macro call (no
   /// label; parse_statement takes it), the generic CALL (`shifted` set), or a label.
   [[gnu::noinline]] SymbolEntry* parse_line_word(SymbolEntry& name, int& shifted);

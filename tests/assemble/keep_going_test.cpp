@@ -186,5 +186,18 @@ TEST(KeepGoing, FiftyErrorsThenHowManyMore) {
       << plain.diagnostics;
 }
 
+TEST(KeepGoing, IntelStyleLinesGoOnAsWell) {
+  AssembleOptions options;
+  options.diagnostic_form = DiagnosticForm::gnu;
+  options.file_name = "prog.a51";
+  options.syntax = Syntax::intel;
+  const AssembleResult r =
+      assemble_in_memory("\tORG 0\n\tMVO A, #1\n\tSJMP STRAT\n\tSJMP STROT\n\tEND\n", options);
+  expect_places(r, {{2, 2, "unknown instruction 'MVO'"},
+                    {3, 7, "undefined symbol 'STRAT'"},
+                    {4, 7, "undefined symbol 'STROT'"}});
+  EXPECT_EQ(r.exit_status, 1);
+}
+
 }  // namespace
 }  // namespace tarvik

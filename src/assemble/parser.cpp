@@ -654,6 +654,27 @@ void Parser::check_direct_source() {
   if (warning_checks()) warnings_->direct_source(lexer_.source_text(), last_expr_);
 }
 
+void Parser::record_operand() {
+  switch (peek()) {
+    case TK_NUMBER:
+      record_number(peek_value().number);
+      break;
+    case '*':
+    case '$':
+      record_location(emitter_.location_counter);
+      break;
+    case TK_IDENT:
+      record_name(*peek_value().symbol);
+      break;
+    case '-':
+      record_negate();
+      break;
+    default:
+      // A group is recorded once it is closed; the prefix operators record themselves.
+      break;
+  }
+}
+
 void Parser::record_number(std::int32_t number) {
   ExprPiece piece = operand_piece(number);
   piece.number = true;
@@ -742,19 +763,17 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
 ///  expr ::= TK_NUMBER | '*' | TK_IDENT | '(' expr ')' | '-' expr
 Parser::ExprValue Parser::parse_expr_operand() {
   const StackCheck check(depth_);
+  if (expr_depth_ > 0) [[unlikely]]
+    record_operand();
   switch (peek()) {
     case TK_NUMBER: {
       const std::int32_t number = peek_value().number;
-      if (expr_depth_ > 0) [[unlikely]]
-        record_number(number);
       shift();
       reduce(1);
       return known(static_cast<std::uint32_t>(number));
     }
     case '*':
     case '$':
-      if (expr_depth_ > 0) [[unlikely]]
-        record_location(emitter_.location_counter);
       // In operand position the star (or the dollar) is the address of the statement's
       // first byte.
       shift();
@@ -769,8 +788,6 @@ Parser::ExprValue Parser::parse_expr_operand() {
       return parse_prefix_operand();
     case TK_IDENT: {
       const SymbolEntry* entry = peek_value().symbol;
-      if (expr_depth_ > 0) [[unlikely]]
-        record_name(*entry);
       shift();
       if (const int function = byte_function_of(entry->name); function != 0) [[unlikely]] {
         if (state_.syntax == Syntax::standard && peek() == '(')
@@ -807,8 +824,6 @@ Parser::ExprValue Parser::parse_expr_operand() {
       return inner;
     }
     case '-': {
-      if (expr_depth_ > 0) [[unlikely]]
-        record_negate();
       shift();
       // The operand swallows the shifts and the bitwise operators, not * or +.
       ExprValue result = parse_expr_above(expr_syntax(state_.syntax).unary_minus_operand);
@@ -942,19 +957,22 @@ Parser::ExprValue Parser::apply_word_operator(int op, ExprValue left, ExprValue 
   return combined(value, left, right);
 }
 
+void Parser::division_by_zero(std::size_t op_offset) {
+  DiagnosticDetail detail;
+  detail.offset = op_offset;
+  detail.message = "division by zero";
+  detail.hint = "the result is taken as 0";
+  diag_.error("Division by zero", detail);
+}
+
 Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
                                        std::size_t op_offset) {
   // The operators of two characters and the Intel-style words have a function of their own.
   if (op > 255) [[unlikely]]
     return apply_word_operator(op, left, right, op_offset);
   // A divisor that is not yet known has a meaningless value; its result is never used.
-  if ((op == '/' || op == '%') && right.number == 0 && right.defined) {
-    DiagnosticDetail detail;
-    detail.offset = op_offset;
-    detail.message = "division by zero";
-    detail.hint = "the result is taken as 0";
-    diag_.error("Division by zero", detail);
-  }
+  if ((op == '/' || op == '%') && right.number == 0 && right.defined) [[unlikely]]
+    division_by_zero(op_offset);
   const std::uint32_t value = binary_value(op, static_cast<std::uint32_t>(left.number),
                                            static_cast<std::uint32_t>(right.number));
   ExprValue result = known(value);

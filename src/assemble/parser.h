@@ -195,6 +195,8 @@ class Parser {
                                                   std::size_t op_offset);
   /// `op_offset` is where the operator stands, for the report of a division by zero.
   ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
+  /// The counted error "Division by zero" at the operator at `op_offset`.
+  [[gnu::cold]] void division_by_zero(std::size_t op_offset);
   /// The defined names close to `name`, for the report that it is undefined.
   std::string close_names(std::string_view name) const;
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
@@ -205,6 +207,8 @@ class Parser {
   bool warning_checks() const { return checking_; }
   /// The pieces of an operand of an expression, for the warnings (kept out of the parse
   /// functions, which run for every expression).
+  /// The piece of the operand that the lookahead begins.
+  [[gnu::cold]] void record_operand();
   [[gnu::cold]] void record_number(std::int32_t number);
   [[gnu::cold]] void record_location(std::int32_t address);
   [[gnu::cold]] void record_name(const SymbolEntry& entry);

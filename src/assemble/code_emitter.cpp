@@ -1,9 +1,12 @@
 #include "assemble/code_emitter.h"
 
 #include <algorithm>
+#include <string>
 
 #include "base/diagnostics.h"
+#include "base/text_sink.h"
 #include "output/object_writer.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 
@@ -14,13 +17,13 @@ void CodeEmitter::advance_location(std::int32_t count) {
       const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
       const std::int64_t last =
           std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
+      if (!fillers_) fillers_ = std::make_unique_for_overwrite<Filler[]>(used_map_.size());
+      const Filler filler{state_.line_number, state_.source_file};
       for (std::int64_t address = first; address <= last; ++address) {
         const auto bit = static_cast<std::size_t>(address);
-        if (used_map_[bit]) {
-          location_counter = static_cast<std::int32_t>(address);
-          diag_.fatal("Location counter overlaps");
-        }
+        if (used_map_[bit]) overlap(static_cast<std::uint32_t>(address));
         used_map_[bit] = true;
+        fillers_[bit] = filler;
       }
     }
     location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
@@ -32,12 +35,29 @@ void CodeEmitter::advance_location(std::int32_t count) {
   }
 }
 
+void CodeEmitter::overlap(std::uint32_t address) {
+  location_counter = static_cast<std::int32_t>(address);
+  DiagnosticDetail detail;
+  if (fillers_) {
+    const Filler& earlier = fillers_[address & 0xFFFFu];
+    std::string hex;
+    for (int shift = 12; shift >= 0; shift -= 4) hex += hex_digits_upper[(address >> shift) & 0xFu];
+    std::string where = "line " + std::to_string(earlier.line);
+    if (files_ != nullptr && earlier.file != state_.source_file) {
+      where += " of " + files_->file(earlier.file).name;
+    }
+    detail.message = "address " + hex + "h is filled already, by " + where;
+    detail.hint = "each address holds one byte: move this .org, or the code above it";
+  }
+  diag_.fatal("Location counter overlaps", detail);
+}
+
 void CodeEmitter::put_code_byte(std::int32_t value) {
   if (state_.current_pass != Pass::emit) return;
   if (line_bytes_count_ < line_bytes_capacity) {
     line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
   }
-  writer_.put_byte(value);
+  if (!output_stopped_) writer_.put_byte(value);
 }
 
 void CodeEmitter::put_code_word(std::int32_t value) {
@@ -51,7 +71,7 @@ void CodeEmitter::put_code_string(std::string_view text) {
 }
 
 void CodeEmitter::set_object_address(std::int32_t address) {
-  if (state_.current_pass != Pass::emit) return;
+  if (state_.current_pass != Pass::emit || output_stopped_) return;
   writer_.set_address(address);
 }
 

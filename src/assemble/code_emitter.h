@@ -4,6 +4,7 @@
 #include <bitset>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -13,6 +14,7 @@ namespace tarvik {
 
 class Diagnostics;
 class ObjectWriter;
+class SourceFiles;
 
 /// The location counter, the map of addresses already covered, and the emitters that send
 /// bytes to the object writer and keep the current line's bytes for the listing. Bytes and
@@ -46,6 +48,11 @@ class CodeEmitter {
     return {line_bytes_.data(), line_bytes_count_};
   }
   void clear_line_bytes() { line_bytes_count_ = 0; }
+  /// Names the files of the lines that filled an address, for the report of an overlap.
+  void name_files_with(const SourceFiles& files) { files_ = &files; }
+  /// From now on the object writer receives nothing: the run has failed, and what it wrote
+  /// stays as an aborted run would leave it.
+  void stop_output() { output_stopped_ = true; }
 
  private:
   RunState& state_;
@@ -54,6 +61,17 @@ class CodeEmitter {
   std::bitset<65536> used_map_;
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
+  bool output_stopped_ = false;
+
+  /// The line and file that filled each address marked in used_map_, for the report that
+  /// names the line an overlap meets; made at the first address the second pass fills.
+  struct Filler {
+    std::int32_t line;
+    std::uint16_t file;
+  };
+  std::unique_ptr<Filler[]> fillers_;
+  const SourceFiles* files_ = nullptr;
+  [[noreturn]] void overlap(std::uint32_t address);
 };
 
 }  // namespace tarvik

@@ -256,6 +256,8 @@ bool Simulator::halted() const {
     to_itself = target == pc_;
   }
   if (!to_itself && !idle_) return false;
+  // A frame still shifting out of TXD is output the program has yet to give.
+  if (tx_busy_) return false;
   const std::uint8_t ie = sfr_[at(sfr::IE)];
   const std::uint8_t sources = derivative_ == Derivative::i8052 ? 0x3F : 0x1F;
   return (ie & 0x80) == 0 || (ie & sources) == 0;

@@ -142,8 +142,8 @@ class Simulator {
   bool idle() const { return idle_; }
   bool powered_down() const { return power_down_; }
 
-  /// True when the instruction at PC jumps to itself and no interrupt can ever leave that
-  /// loop: the program has finished.
+  /// True when the instruction at PC jumps to itself, no interrupt can ever leave that loop
+  /// and no frame is still leaving the serial port: the program has finished.
   bool halted() const;
 
   /// Interrupts accepted since reset.

@@ -264,6 +264,21 @@ done:   sjmp    done
   EXPECT_EQ(sim->serial_output(), "hi.");
 }
 
+// A program that writes its last character and then jumps to itself has not halted until the
+// frame has left the transmitter.
+TEST(SimulatorSerialTest, TheLastFrameLeavesBeforeTheProgramHalts) {
+  auto sim = assembled(R"(
+        mov     SCON, #0x40
+        mov     TMOD, #0x20
+        mov     TH1, #0xFD
+        setb    TR1
+        mov     SBUF, #'!'
+done:   sjmp    done
+)");
+  run_to_halt(*sim);
+  EXPECT_EQ(sim->serial_output(), "!");
+}
+
 // Interrupts: polling order within a level, the high level first, nesting, RETI.
 TEST(SimulatorInterruptTest, PriorityLevelsAndPollingOrderDecide) {
   struct Case {

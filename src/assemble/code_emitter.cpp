@@ -7,29 +7,23 @@
 
 namespace tarvik {
 
-void CodeEmitter::advance_location(std::int32_t count) {
-  if (count > 0) {
-    if (state_.current_pass == Pass::emit) {
-      // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
-      const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
-      const std::int64_t last =
-          std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
-      for (std::int64_t address = first; address <= last; ++address) {
-        const auto bit = static_cast<std::size_t>(address);
-        if (used_map_[bit]) {
-          location_counter = static_cast<std::int32_t>(address);
-          diag_.fatal("Location counter overlaps");
-        }
-        used_map_[bit] = true;
-      }
+void CodeEmitter::mark_used(std::int32_t count) {
+  // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
+  const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
+  const std::int64_t last =
+      std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
+  for (std::int64_t address = first; address <= last; ++address) {
+    const auto bit = static_cast<std::size_t>(address);
+    if (used_map_[bit]) {
+      location_counter = static_cast<std::int32_t>(address);
+      diag_.fatal("Location counter overlaps");
     }
-    location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
-                                                 static_cast<std::uint32_t>(count));
+    used_map_[bit] = true;
   }
-  // A statement may leave the counter at 0xFFFF but not beyond; a negative counter is beyond.
-  if (static_cast<std::uint32_t>(location_counter) > 0xFFFFu) {
-    diag_.fatal("Location counter has exceeded 16-bits");
-  }
+}
+
+void CodeEmitter::location_beyond_16_bits() {
+  diag_.fatal("Location counter has exceeded 16-bits");
 }
 
 void CodeEmitter::put_code_byte(std::int32_t value) {

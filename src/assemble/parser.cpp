@@ -574,10 +574,9 @@ Parser::ExprValue Parser::parse_expr() {
 Parser::ExprValue Parser::parse_expr_above(int min_level) {
   const StackCheck check(depth_);
   ExprValue left = parse_expr_operand();
-  const std::uint8_t* const levels = binary_levels_;
   for (;;) {
     const int op = peek();
-    const int level = levels[op];
+    const int level = binary_levels_[op];
     if (level == 0 || level < min_level) return left;
     const std::size_t op_offset = lexer_.token_offset();
     shift();

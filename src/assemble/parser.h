@@ -166,8 +166,10 @@ class Parser {
   /// The relations, the logical operators and the Intel-style operator words.
   [[gnu::noinline]] ExprValue apply_word_operator(int op, ExprValue left, ExprValue right,
                                                   std::size_t op_offset);
-  /// `op_offset` is where the operator stands, for the report of a division by zero.
-  ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
+  /// `op_offset` is where the operator stands, for the report of a division by zero. Inline:
+  /// the word operators' call back into it would otherwise keep it out of the expression loop.
+  [[gnu::always_inline]] inline ExprValue apply_binary(int op, ExprValue left, ExprValue right,
+                                                       std::size_t op_offset);
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
   [[noreturn]] void undefined_in_pass_one();
 

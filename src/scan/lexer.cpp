@@ -469,7 +469,8 @@ int Lexer::scan_token() {
 int Lexer::finish_line() {
   finished_start_ = line_start_;
   finished_length_ = std::min(position_ - line_start_, capture_limit);
-  token_value_.text = source_.substr(finished_start_, finished_length_);
+  // The line lies within the source, so no bounds check (and no throw) is needed.
+  token_value_.text = std::string_view(source_.data() + finished_start_, finished_length_);
   // The line number advances when the next token is asked for, so that the rules reduced on
   // this newline still report this line.
   newline_pending_ = true;

@@ -1,6 +1,7 @@
 #include "assemble/code_emitter.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/diagnostics.h"
 #include "output/object_writer.h"
@@ -12,13 +13,21 @@ void CodeEmitter::mark_used(std::int32_t count) {
   const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
   const std::int64_t last =
       std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
-  for (std::int64_t address = first; address <= last; ++address) {
-    const auto bit = static_cast<std::size_t>(address);
-    if (used_map_[bit]) {
-      location_counter = static_cast<std::int32_t>(address);
+  for (std::int64_t from = first; from <= last;) {
+    const auto word = static_cast<std::size_t>(from >> 6);
+    const auto low = static_cast<unsigned>(from & 63);
+    const std::int64_t to = std::min<std::int64_t>(last, static_cast<std::int64_t>(word) * 64 + 63);
+    const auto width = static_cast<unsigned>(to - from + 1);
+    const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
+                               << low;
+    if (const std::uint64_t covered = used_map_[word] & mask; covered != 0) {
+      // The first address covered already is where the overlap is reported.
+      location_counter = static_cast<std::int32_t>(static_cast<std::int64_t>(word) * 64 +
+                                                   std::countr_zero(covered));
       diag_.fatal("Location counter overlaps");
     }
-    used_map_[bit] = true;
+    used_map_[word] |= mask;
+    from = to + 1;
   }
 }
 

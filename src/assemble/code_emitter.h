@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -62,7 +61,9 @@ class CodeEmitter {
   /// Marks the `count` addresses from the counter as covered; fatal at one covered already.
   void mark_used(std::int32_t count);
   [[noreturn]] void location_beyond_16_bits();
-  std::bitset<65536> used_map_;
+  /// One bit for each address of 0..0xFFFF, 64 addresses to a word, so that a line's bytes
+  /// are tested and marked a word at a time.
+  std::array<std::uint64_t, 65536 / 64> used_map_{};
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
 };

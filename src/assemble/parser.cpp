@@ -594,13 +594,15 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
 ///  expr ::= TK_NUMBER | '*' | TK_IDENT | '(' expr ')' | '-' expr
 Parser::ExprValue Parser::parse_expr_operand() {
   const StackCheck check(depth_);
-  switch (peek()) {
-    case TK_NUMBER: {
-      const std::int32_t number = peek_value().number;
-      shift();
-      reduce(1);
-      return known(static_cast<std::uint32_t>(number));
-    }
+  const int kind = peek();
+  // A number is the most common operand: it is told apart before the switch over the rest.
+  if (kind == TK_NUMBER) {
+    const std::int32_t number = peek_value().number;
+    shift();
+    reduce(1);
+    return known(static_cast<std::uint32_t>(number));
+  }
+  switch (kind) {
     case '*':
     case '$':
       // In operand position the star (or the dollar) is the address of the statement's

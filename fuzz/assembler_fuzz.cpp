@@ -259,5 +259,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tarvik::TextSink registry_messages;
   const bool hex_row = tarvik::select_output_format(format, registry_messages) == 0;
   if (hex_row) require(decode_intel_hex(result.object) == recorder.bytes, "hex object lost bytes");
+
+  // The editor form goes on after errors and adds warnings, but the run's outcome and its
+  // first error are those of the plain form.
+  options.diagnostic_form = tarvik::DiagnosticForm::gnu;
+  const tarvik::AssembleResult editor = tarvik::assemble_in_memory(source, options);
+  require(editor.completed == result.completed, "editor form ended differently");
+  require(editor.exit_status == result.exit_status, "editor form gave another status");
+  require(editor.object == result.object, "editor form wrote another object");
+  require(editor.listing == result.listing, "editor form listed differently");
+  require(editor.symbols == result.symbols, "editor form wrote other symbols");
+  require(editor.error_count >= result.error_count, "editor form counted fewer errors");
+  const auto first_error = [](const tarvik::AssembleResult& run) {
+    for (const tarvik::DiagnosticRecord& record : run.records) {
+      if (record.severity != tarvik::Severity::warning) return &record;
+    }
+    return static_cast<const tarvik::DiagnosticRecord*>(nullptr);
+  };
+  const tarvik::DiagnosticRecord* plain_first = first_error(result);
+  const tarvik::DiagnosticRecord* editor_first = first_error(editor);
+  require((plain_first == nullptr) == (editor_first == nullptr), "editor form found other errors");
+  if (plain_first != nullptr) {
+    require(plain_first->line == editor_first->line && plain_first->file == editor_first->file &&
+                plain_first->message == editor_first->message,
+            "editor form began with another error");
+  }
   return 0;
 }

@@ -1,5 +1,7 @@
 #include "assemble/assembly.h"
 
+#include <algorithm>
+
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
 #include "assemble/symbol_file.h"
@@ -38,6 +40,18 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   Diagnostics diag(state_, diagnostics_, records_);
   SymbolTable symbols;
   symbols.load_predefined_symbols();
+  // Line 0 marks a definition that no line of the program made. Of two for one name the later
+  // counts; a predefined name keeps its own value.
+  for (std::size_t i = 0; i < definitions_.size(); ++i) {
+    const std::string_view name = definitions_[i].name;
+    const auto same = [name](const auto& other) { return compare_nocase(other.name, name) == 0; };
+    if (std::any_of(definitions_.begin() + static_cast<std::ptrdiff_t>(i) + 1, definitions_.end(),
+                    same) ||
+        std::any_of(predefined_symbols.begin(), predefined_symbols.end(), same)) {
+      continue;
+    }
+    symbols.define_new(name, definitions_[i].value, SymbolKind::equ).line = 0;
+  }
   Lexer lexer(source_, state_, diag, symbols);
   diag.locate_with(&lexer);
   diag.set_form(form_, file_name_);
@@ -45,10 +59,16 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   std::optional<ListingWriter> listing;
   if (listing_ != nullptr) listing.emplace(*listing_);
   SourceFiles files(file_name_, source_identity_, resolver_);
+  emitter.name_files_with(files);
   Parser parser(state_, diag, lexer, emitter, listing ? &*listing : nullptr, files);
   parser.assume_segment_bases(layout.bases, attempt > 0);
   parser.assume_long_jumps(layout.long_jumps);
   emitter.location_counter = origin;
+  Warnings warnings(state_, diag);
+  warnings.set_mode(warnings_);
+  parser.set_warnings(&warnings);
+  diag.keep_going(keep_going_ ? error_limit : 0);
+  parser.set_recovery(keep_going_);
 
   bool completed = false;
   try {
@@ -65,19 +85,32 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
       }
       diag.fatal("The relocatable segments and generic jumps find no settled places");
     }
-    if (state_.error_count == 0) {
+    const bool first_pass_failed = state_.error_count != 0;
+    if (!first_pass_failed || keep_going_) {
       lexer.rewind();
       files.rewind();
+      if (first_pass_failed) {
+        // Read once more for the errors that only the second pass finds (undefined names,
+        // values out of range), with nothing listed or written; the first pass's record of
+        // tokens and files lacks what it skipped.
+        lexer.scan_afresh();
+        files.find_afresh();
+        emitter.stop_output();
+        state_.listing_enabled = false;
+        // The warnings are for programs that assemble.
+        warnings.set_mode(WarningMode::off);
+      }
       state_.current_pass = Pass::emit;
       state_.line_number = 1;
       emitter.location_counter = origin;
       emitter.set_object_address(origin);
-      if (announce_pass) announce_pass(2);
+      if (announce_pass && !first_pass_failed) announce_pass(2);
       parser.parse_source();
-      completed = true;
+      completed = !first_pass_failed && parser.recovered_errors() == 0;
     }
   } catch (const FatalError&) {
   }
+  diag.write_hidden_count();
   diag.report_omitted();
   // The name of the file being read lives with the files of this run.
   state_.source_file = 0;

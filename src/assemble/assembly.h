@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assemble/symbol_definitions.h"
+#include "assemble/warnings.h"
 #include "base/diagnostics.h"
 #include "base/run_state.h"
 #include "scan/source_files.h"
@@ -44,6 +46,16 @@ class Assembly {
   void set_syntax(Syntax syntax) { syntax_ = syntax; }
   /// Writes the symbol file to `symbols` when a run completes.
   void write_symbols_to(TextSink& symbols) { symbols_ = &symbols; }
+  /// Whether the next runs go on after a fatal error in a line, to report every error: up
+  /// to `error_limit` of them, then how many more there were. Such a run fails as the first
+  /// error would have made it fail, with the listing and the object as that error left them.
+  void set_keep_going(bool keep_going) { keep_going_ = keep_going; }
+  static constexpr int error_limit = 50;
+
+  /// Whether the next runs look for the lines that assemble but seldom mean what they say.
+  void set_warnings(WarningMode mode) { warnings_ = mode; }
+  /// Symbols that the next runs define before their first line, as .equ would.
+  void define_symbols(SymbolDefinitions definitions) { definitions_ = std::move(definitions); }
 
   const RunState& state() const { return state_; }
 
@@ -69,6 +81,9 @@ class Assembly {
   FileIdentity source_identity_;
   const IncludeResolver* resolver_ = nullptr;
   TextSink* symbols_ = nullptr;
+  SymbolDefinitions definitions_;
+  WarningMode warnings_ = WarningMode::off;
+  bool keep_going_ = false;
   Syntax syntax_ = Syntax::standard;
   RunState state_;
 };

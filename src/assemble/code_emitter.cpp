@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <string>
 
 #include "base/diagnostics.h"
+#include "base/text_sink.h"
 #include "output/object_writer.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 
@@ -13,6 +16,8 @@ void CodeEmitter::mark_used(std::int32_t count) {
   const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
   const std::int64_t last =
       std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
+  if (!fillers_) fillers_ = std::make_unique_for_overwrite<Filler[]>(address_count);
+  const Filler filler{state_.line_number, state_.source_file};
   for (std::int64_t from = first; from <= last;) {
     const auto word = static_cast<std::size_t>(from >> 6);
     const auto low = static_cast<unsigned>(from & 63);
@@ -21,12 +26,17 @@ void CodeEmitter::mark_used(std::int32_t count) {
     const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
                                << low;
     if (const std::uint64_t covered = used_map_[word] & mask; covered != 0) {
-      // The first address covered already is where the overlap is reported.
-      location_counter = static_cast<std::int32_t>(static_cast<std::int64_t>(word) * 64 +
-                                                   std::countr_zero(covered));
-      diag_.fatal("Location counter overlaps");
+      // The first address covered already is where the overlap is reported; the ones before
+      // it are this line's, as a run that goes on after the report expects.
+      const auto bit = static_cast<unsigned>(std::countr_zero(covered));
+      const std::size_t address = word * 64 + bit;
+      used_map_[word] |= mask & ((std::uint64_t{1} << bit) - 1);
+      std::fill(&fillers_[static_cast<std::size_t>(from)], &fillers_[address], filler);
+      overlap(static_cast<std::uint32_t>(address));
     }
     used_map_[word] |= mask;
+    std::fill(&fillers_[static_cast<std::size_t>(from)],
+              &fillers_[static_cast<std::size_t>(to)] + 1, filler);
     from = to + 1;
   }
 }
@@ -35,12 +45,29 @@ void CodeEmitter::location_beyond_16_bits() {
   diag_.fatal("Location counter has exceeded 16-bits");
 }
 
+void CodeEmitter::overlap(std::uint32_t address) {
+  location_counter = static_cast<std::int32_t>(address);
+  DiagnosticDetail detail;
+  if (fillers_) {
+    const Filler& earlier = fillers_[address & 0xFFFFu];
+    std::string hex;
+    for (int shift = 12; shift >= 0; shift -= 4) hex += hex_digits_upper[(address >> shift) & 0xFu];
+    std::string where = "line " + std::to_string(earlier.line);
+    if (files_ != nullptr && earlier.file != state_.source_file) {
+      where += " of " + files_->file(earlier.file).name;
+    }
+    detail.message = "address " + hex + "h is filled already, by " + where;
+    detail.hint = "each address holds one byte: move this .org, or the code above it";
+  }
+  diag_.fatal("Location counter overlaps", detail);
+}
+
 void CodeEmitter::put_code_byte(std::int32_t value) {
   if (state_.current_pass != Pass::emit) return;
   if (line_bytes_count_ < line_bytes_capacity) {
     line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
   }
-  writer_.put_byte(value);
+  if (!output_stopped_) writer_.put_byte(value);
 }
 
 void CodeEmitter::put_code_word(std::int32_t value) {
@@ -54,7 +81,7 @@ void CodeEmitter::put_code_string(std::string_view text) {
 }
 
 void CodeEmitter::set_object_address(std::int32_t address) {
-  if (state_.current_pass != Pass::emit) return;
+  if (state_.current_pass != Pass::emit || output_stopped_) return;
   writer_.set_address(address);
 }
 

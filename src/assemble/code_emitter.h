@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
 
@@ -12,6 +13,7 @@ namespace tarvik {
 
 class Diagnostics;
 class ObjectWriter;
+class SourceFiles;
 
 /// The location counter, the map of addresses already covered, and the emitters that send
 /// bytes to the object writer and keep the current line's bytes for the listing. Bytes and
@@ -53,6 +55,11 @@ class CodeEmitter {
     return {line_bytes_.data(), line_bytes_count_};
   }
   void clear_line_bytes() { line_bytes_count_ = 0; }
+  /// Names the files of the lines that filled an address, for the report of an overlap.
+  void name_files_with(const SourceFiles& files) { files_ = &files; }
+  /// From now on the object writer receives nothing: the run has failed, and what it wrote
+  /// stays as an aborted run would leave it.
+  void stop_output() { output_stopped_ = true; }
 
  private:
   RunState& state_;
@@ -63,9 +70,21 @@ class CodeEmitter {
   [[noreturn]] void location_beyond_16_bits();
   /// One bit for each address of 0..0xFFFF, 64 addresses to a word, so that a line's bytes
   /// are tested and marked a word at a time.
-  std::array<std::uint64_t, 65536 / 64> used_map_{};
+  static constexpr std::size_t address_count = 65536;
+  std::array<std::uint64_t, address_count / 64> used_map_{};
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
+  bool output_stopped_ = false;
+
+  /// The line and file that filled each address marked in used_map_, for the report that
+  /// names the line an overlap meets; made at the first address the second pass fills.
+  struct Filler {
+    std::int32_t line;
+    std::uint16_t file;
+  };
+  std::unique_ptr<Filler[]> fillers_;
+  const SourceFiles* files_ = nullptr;
+  [[noreturn]] void overlap(std::uint32_t address);
 };
 
 }  // namespace tarvik

@@ -10,6 +10,7 @@
 #include "base/source_chars.h"
 #include "base/text_sink.h"
 #include "scan/keyword_table.h"
+#include "scan/lexer.h"
 #include "scan/symbol_table.h"
 #include "scan/token.h"
 
@@ -343,6 +344,9 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   const auto is_rn = [](const std::string& text) {
     return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
   };
+  if (m == "movc" && ops.find("@dptr") != npos) {
+    return "MOVC reads code memory at @A+DPTR: write 'movc a, @a+dptr'";
+  }
   if (ops.find("@dptr") != npos && m != "movx" && m != "jmp") {
     return "@DPTR is for MOVX, as in 'movx a, @dptr'";
   }
@@ -441,6 +445,16 @@ DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, in
   std::string hint;
   switch (found) {
     case '$':
+      // $MOD51, $INCLUDE(...): the controls of Intel-style sources, at the start of a line.
+      if (at == shape.statement && is_letter(next)) {
+        DiagnosticDetail detail =
+            detail_at(at,
+                      quoted("$" + std::string(shape.text(at + 1, shape.name_end(at + 1)))) +
+                          " is a control of Intel-style assemblers",
+                      "assemble such a source with -fsyntax=intel");
+        detail.end = shape.name_end(at + 1);
+        return detail;
+      }
       hint = is_hex_digit(next) ? "write hexadecimal as 0x" +
                                       collapsed(shape.text(at + 1, shape.name_end(at + 1))) +
                                       " or with a final h, and the location counter as '*'"
@@ -467,36 +481,64 @@ DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, in
 
 }  // namespace
 
+namespace {
+
+// Whether `candidate` (any case) is within one edit of `lowered`, a word in lower case: one
+// letter changed, added or dropped, or two neighbours swapped; the word itself is not.
+bool within_one_edit(std::string_view lowered, std::string_view candidate) {
+  const std::string m = lower_ascii(candidate);
+  const std::string_view w = lowered;
+  if (w == m) return false;
+  const std::size_t a = w.size();
+  const std::size_t b = m.size();
+  if (a == b) {
+    std::size_t first = 0;
+    while (first < a && w[first] == m[first]) ++first;
+    std::size_t last = a;
+    while (last > first && w[last - 1] == m[last - 1]) --last;
+    if (last - first == 1) return true;
+    return last - first == 2 && w[first] == m[first + 1] && w[first + 1] == m[first];
+  }
+  const std::string_view longer = a > b ? w : std::string_view(m);
+  const std::string_view shorter = a > b ? std::string_view(m) : w;
+  if (longer.size() != shorter.size() + 1) return false;
+  std::size_t i = 0;
+  while (i < shorter.size() && shorter[i] == longer[i]) ++i;
+  return shorter.substr(i) == longer.substr(i + 1);
+}
+
+// Up to three words, as "'a'" or "'a' or 'b'"; empty for none or more than three.
+std::string listed_choices(const std::vector<std::string_view>& words) {
+  if (words.empty() || words.size() > 3) return std::string();
+  std::vector<std::string> items;
+  for (const std::string_view name : words) items.push_back(quoted(name));
+  return joined(items, " or ");
+}
+
+}  // namespace
+
 std::string close_mnemonics(std::string_view word) {
   const std::string w = lower_ascii(word);
-  // Within one edit: one letter changed, added or dropped, or two neighbours swapped.
-  const auto one_edit = [&w](std::string_view m) {
-    if (w == m) return false;
-    const std::size_t a = w.size();
-    const std::size_t b = m.size();
-    if (a == b) {
-      std::size_t first = 0;
-      while (first < a && w[first] == m[first]) ++first;
-      std::size_t last = a;
-      while (last > first && w[last - 1] == m[last - 1]) --last;
-      if (last - first == 1) return true;
-      return last - first == 2 && w[first] == m[first + 1] && w[first + 1] == m[first];
-    }
-    const std::string_view longer = a > b ? std::string_view(w) : m;
-    const std::string_view shorter = a > b ? m : std::string_view(w);
-    if (longer.size() != shorter.size() + 1) return false;
-    std::size_t i = 0;
-    while (i < shorter.size() && shorter[i] == longer[i]) ++i;
-    return shorter.substr(i) == longer.substr(i + 1);
-  };
   std::vector<std::string_view> close;
   for (const KeywordEntry& entry : keyword_table) {
-    if (is_mnemonic(entry.token) && one_edit(entry.name)) close.push_back(entry.name);
+    if (is_mnemonic(entry.token) && within_one_edit(w, entry.name)) close.push_back(entry.name);
   }
-  if (close.empty() || close.size() > 3) return std::string();
-  std::vector<std::string> items;
-  for (const std::string_view name : close) items.push_back(quoted(name));
-  return joined(items, " or ");
+  return listed_choices(close);
+}
+
+std::string close_symbols(std::string_view name, const SymbolTable& symbols) {
+  const std::string w = lower_ascii(name);
+  std::vector<std::string_view> close;
+  for (unsigned b = 0; b < symbols.buckets(); ++b) {
+    for (const SymbolEntry* entry = symbols.bucket_head(b); entry != nullptr; entry = entry->next) {
+      if (entry->defined() && within_one_edit(w, entry->name)) close.push_back(entry->name);
+      if (close.size() > 3) return std::string();
+    }
+  }
+  // The table's order is its hashing's; the names read better sorted.
+  std::sort(close.begin(), close.end(),
+            [](std::string_view a, std::string_view b) { return compare_nocase(a, b) < 0; });
+  return listed_choices(close);
 }
 
 bool looks_intel_style(const SourceLineAt& line) {
@@ -607,6 +649,18 @@ std::optional<DiagnosticDetail> explain_in_expression(const ErrorSite& site) {
   }
   if (found > 0 && found < 256 && !is_grammar_char(found)) {
     return explain_foreign_char(shape, at, found);
+  }
+  // 12G: a name right after a number's digits, which the number did not take.
+  if (found == TK_IDENT && at > shape.statement && is_digit(shape.source[at - 1])) {
+    std::size_t begin = at;
+    while (begin > shape.statement && is_name_char(shape.source[begin - 1])) --begin;
+    if (is_digit(shape.source[begin])) {
+      DiagnosticDetail detail =
+          detail_at(begin, quoted(shape.text(begin, shape.name_end(at))) + " is not a number",
+                    std::string(number_suffix_hint));
+      detail.end = shape.name_end(at);
+      return detail;
+    }
   }
   // P1.8: the period and a number, since only .0 to .7 select a bit.
   if (found == '.' && at + 1 < shape.end && is_digit(shape.source[at + 1])) {
@@ -835,6 +889,17 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
         std::string_view(",#@+-*/%|&<>(!").find(last) != npos && last != '\0') {
       return detail_at(at, "expected an operand after " + quoted(std::string(1, last)));
     }
+    // MOVC A,@DPTR: the code byte at DPTR is read as @A+DPTR, with A cleared first.
+    const std::size_t at_sign = shape.source.substr(0, shape.comment).find('@', shape.word_end);
+    if (mnemonic == "movc" && at_sign != npos &&
+        lower_ascii(shape.text(at_sign + 1, shape.name_end(at_sign + 1))) == "dptr") {
+      DiagnosticDetail detail = detail_at(
+          at_sign, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
+          form_hint(mnemonic, operands));
+      const std::size_t end = shape.name_end(at_sign + 1);
+      detail.end = end;
+      return with_fix(std::move(detail), at_sign, end, "@a+dptr");
+    }
     return detail_at(at, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
                      form_hint(mnemonic, operands));
   }
@@ -877,8 +942,20 @@ DiagnosticDetail explain_missing_form(const SourceLineAt& line) {
                    hint);
 }
 
-DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one) {
+DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one,
+                                   std::string_view close_names) {
   const std::string shown = quoted(name);
+  // FFh: hexadecimal digits and the suffix, without the leading digit that makes a number.
+  if (name.size() >= 2 && (name.back() == 'h' || name.back() == 'H') &&
+      std::all_of(name.begin(), name.end() - 1, [](char c) { return is_hex_digit(c); })) {
+    DiagnosticDetail detail =
+        detail_at(offset, shown + " is a name, not a number",
+                  "write '0" + std::string(name) + "': a hexadecimal number begins with a digit");
+    if (offset != DiagnosticDetail::at_token) {
+      detail.fixes.push_back({offset, offset + name.size(), "0" + std::string(name)});
+    }
+    return detail;
+  }
   if (pass_one) {
     return detail_at(offset,
                      shown +
@@ -892,6 +969,8 @@ DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bo
     hint = "the registers are R0 to R7";
   } else if (const std::string unary = unary_word_hint(w, "x"); !unary.empty()) {
     hint = shown + " is not an operator, " + unary;
+  } else if (!close_names.empty()) {
+    hint = "did you mean " + std::string(close_names) + "?";
   }
   return detail_at(offset, "undefined symbol " + shown, hint);
 }

@@ -9,6 +9,8 @@
 
 namespace tarvik {
 
+class SymbolTable;
+
 /// The line that a diagnostic belongs to: the source text and where the line begins. The
 /// explanations below read the line again to say what was found there and what would have
 /// been accepted; they run only when a diagnostic is reported, so the parser keeps no record
@@ -44,8 +46,9 @@ std::string directive_list();
 DiagnosticDetail explain_missing_form(const SourceLineAt& line);
 
 /// A name that is still undefined where it is used; `pass_one` for the directives that need
-/// its value in the first pass.
-DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one);
+/// its value in the first pass. `close_names` (from close_symbols) are offered in its place.
+DiagnosticDetail explain_undefined(std::string_view name, std::size_t offset, bool pass_one,
+                                   std::string_view close_names = {});
 
 /// A name defined a second time (or a predefined one defined again).
 DiagnosticDetail explain_redefinition(std::string_view name);
@@ -66,5 +69,9 @@ DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t b
 /// Up to three reserved mnemonics within one edit of `word` (a letter changed, added, dropped
 /// or two swapped), as "'mov'" or "'jb' or 'jnb'"; empty when none is that close.
 std::string close_mnemonics(std::string_view word);
+
+/// Up to three defined names (the predefined ones included) within one edit of `name`, as
+/// close_mnemonics gives them; empty when none is that close or more are.
+std::string close_symbols(std::string_view name, const SymbolTable& symbols);
 
 }  // namespace tarvik

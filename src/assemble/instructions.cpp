@@ -151,8 +151,11 @@ std::int32_t Parser::parse_instruction(int shifted) {
     case TK_ADD:
     case TK_ADDC:
     case TK_SUBB:
-    case TK_XCHD:
-      return finish(2, parse_acc_source());
+    case TK_XCHD: {
+      const OperandMode mode = parse_acc_source();
+      if (mode.form == OperandForm::a_direct && mnemonic != TK_XCHD) check_direct_source();
+      return finish(2, mode);
+    }
 
     case TK_XCH: {
       // The one form that the 8051 lacks with a message of its own.

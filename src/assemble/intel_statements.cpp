@@ -104,6 +104,7 @@ int Parser::parse_intel_source() {
   depth_ = 1;
   const StackCheck check(depth_);
   lookahead_ = no_lookahead;
+  checking_ = warnings_ != nullptr && warnings_->active();
   conditionals_.rewind();
   start_intel_pass();
   bool first = true;
@@ -116,7 +117,11 @@ int Parser::parse_intel_source() {
       leave_included_file();
       continue;
     }
-    parse_intel_line();
+    if (recover_) {
+      parse_line_recovering(true);
+    } else {
+      parse_intel_line();
+    }
     reduce(first ? 1 : 2);
     first = false;
   }

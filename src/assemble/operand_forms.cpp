@@ -72,7 +72,8 @@ std::int32_t Parser::parse_bit_base() {
     // never emitted.
     if (state_.current_pass == Pass::emit && !base.symbol->defined()) {
       diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined",
-                  explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false));
+                  explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false,
+                                    close_names(base.symbol->name)));
     }
     value = base.symbol->value;
   }
@@ -85,6 +86,7 @@ std::int32_t Parser::parse_bit_base() {
 std::int32_t Parser::parse_bit_address() {
   const StackCheck check(depth_);
   const std::size_t at = operand_offset();
+  const SymbolEntry* named = peek() == TK_IDENT ? peek_value().symbol : nullptr;
   const std::int32_t base = parse_bit_base();
   const int next = peek();
   if (next == TK_BITSEL) {
@@ -96,6 +98,7 @@ std::int32_t Parser::parse_bit_address() {
     return address;
   }
   if (next != ',' && next != '\n') syntax_error();
+  if (named != nullptr && warning_checks()) warnings_->bit_operand(*named, at);
   // Without a selector the operand is the bit address itself.
   if (state_.current_pass == Pass::emit && !in_byte_range(base)) {
     diag_.error("Bit address exceeds 8-bits", explain_bit_range(at, base));
@@ -294,6 +297,7 @@ OperandMode Parser::parse_mov_operands() {
       return make_mode(OperandForm::at_ri_data, i, data);
     }
     const std::int32_t direct = parse_byte_operand();
+    check_direct_source();
     reduce(4);
     return make_mode(OperandForm::at_ri_direct, i, direct);
   }
@@ -311,6 +315,7 @@ OperandMode Parser::parse_mov_operands() {
     return make_mode(OperandForm::rn_data, n, data);
   }
   const std::int32_t direct = parse_byte_operand();
+  check_direct_source();
   reduce(3);
   return make_mode(OperandForm::rn_direct, n, direct);
 }
@@ -333,11 +338,15 @@ OperandMode Parser::parse_mov_operands_from_direct(std::int32_t direct) {
   }
   if (kind == TK_C) {
     // MOV bit,C written as an expression: the value is the bit address itself.
+    if (warning_checks() && last_expr_.name != nullptr) {
+      warnings_->bit_operand(*last_expr_.name, last_expr_.begin);
+    }
     shift();
     reduce(3);
     return make_mode(OperandForm::bit_c, 0, direct);
   }
   const std::int32_t source = parse_byte_operand();
+  check_direct_source();
   reduce(3);
   // The 8051 encodes MOV direct,direct with the source address first.
   return make_mode(OperandForm::direct_direct, 0, source, direct);
@@ -365,7 +374,11 @@ OperandMode Parser::parse_data_operands(int mnemonic) {
   const StackCheck check(depth_);
   const bool is_mov = mnemonic == TK_MOV;
   const int kind = peek();
-  if (kind == TK_A) return parse_acc_source();
+  if (kind == TK_A) {
+    const OperandMode mode = parse_acc_source();
+    if (mode.form == OperandForm::a_direct) check_direct_source();
+    return mode;
+  }
   if (kind == TK_C) {
     if (is_mov) return parse_mov_operands();
     if (mnemonic == TK_XRL) syntax_error();
@@ -435,6 +448,7 @@ OperandMode Parser::parse_cjne_operands() {
       return make_mode(OperandForm::a_data_rel, 0, data, offset);
     }
     const std::int32_t direct = parse_byte_operand();
+    check_direct_source();
     expect(',');
     const std::int32_t offset = parse_rel_target3();
     reduce(5);

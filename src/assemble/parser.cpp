@@ -1,16 +1,19 @@
 #include "assemble/parser.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <string>
 
 #include "assemble/code_emitter.h"
+#include "assemble/expr_arithmetic.h"
 #include "assemble/stack_check.h"
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
+#include "base/source_chars.h"
 #include "listing/listing_writer.h"
 #include "scan/lexer.h"
+#include "scan/source_files.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
@@ -146,7 +149,8 @@ void Parser::syntax_error(int expected) {
   DiagnosticDetail detail = explain_syntax_error(
       current_line(), {found, start, at_end ? start : lexer_.token_end()}, expected);
   // A program written for the Intel-style syntax is told of the option that reads it.
-  if (state_.syntax == Syntax::standard && looks_intel_style(current_line())) {
+  if (state_.syntax == Syntax::standard && looks_intel_style(current_line()) &&
+      detail.hint.find("-fsyntax=intel") == std::string::npos) {
     detail.hint += detail.hint.empty() ? "an Intel-style line: assemble with -fsyntax=intel"
                                        : ", or assemble with -fsyntax=intel";
   }
@@ -168,6 +172,10 @@ void Parser::undefined_in_pass_one() {
     detail = explain_undefined(first_undefined_->name, first_undefined_at_, true);
   }
   diag_.fatal("Expression is undefined in pass 1", detail);
+}
+
+std::string Parser::close_names(std::string_view name) const {
+  return diag_.wants_detail() ? close_symbols(name, lexer_.symbols()) : std::string();
 }
 
 void Parser::define_symbol(SymbolEntry& entry, std::int32_t value, SymbolKind kind) {
@@ -203,11 +211,12 @@ int Parser::parse_source() {
   depth_ = 1;
   const StackCheck check(depth_);
   lookahead_ = no_lookahead;
+  checking_ = warnings_ != nullptr && warnings_->active();
 
   // There is no rule for an empty program: the end of the input is accepted only after a
   // line, and only where a new line could begin.
   conditionals_.rewind();
-  parse_line();
+  parse_line_or_recover();
   reduce(1);  // line_list -> line
   for (;;) {
     if (!conditionals_.assembling()) skip_lines();
@@ -218,13 +227,54 @@ int Parser::parse_source() {
       leave_included_file();
       continue;
     }
-    parse_line();
+    parse_line_or_recover();
     reduce(2);  // line_list -> line_list line
   }
   conditionals_.check_closed(0, state_, diag_);
   reduce(1);  // program -> line_list
   if (state_.current_pass == Pass::define) check_near_jumps();
   return 0;
+}
+
+void Parser::parse_line_recovering(bool intel) {
+  const int depth = depth_;
+  line_defines_ = nullptr;
+  line_label_ = nullptr;
+  if_pending_ = false;
+  try {
+    if (intel) {
+      parse_intel_line();
+    } else {
+      parse_line();
+    }
+  } catch (const FatalError&) {
+    ++recovered_errors_;
+    // The run fails: the first pass stops before the second, and the second writes no object.
+    if (!diag_.last_repeated()) ++state_.error_count;
+    state_.listing_enabled = false;
+    emitter_.stop_output();
+    // A label takes the counter, as it would have; a name that a directive defines takes 0,
+    // which fits every operand.
+    if (line_defines_ != nullptr && !line_defines_->defined() &&
+        state_.current_pass == Pass::define) {
+      const bool label = line_defines_ == line_label_;
+      define_symbol(*line_defines_, label ? emitter_.location_counter : 0,
+                    label ? SymbolKind::label : SymbolKind::equ);
+    }
+    // The lines up to its .endif are read as if the .if held, so that its .else and .endif
+    // find their block.
+    if (if_pending_) {
+      conditionals_.open_if(1, state_, source_depth(), lexer_.line_offset(), diag_);
+    }
+    lexer_.skip_rest_of_line();
+    forget_lookahead();
+    emitter_.clear_line_bytes();
+    pending_include_ = nullptr;
+    expr_depth_ = 0;
+    expr_pieces_.clear();
+    // The line counts as one, as a line parsed to its end does.
+    depth_ = depth + 1;
+  }
 }
 
 ///  line ::= label_name ':' statement
@@ -241,8 +291,13 @@ void Parser::parse_line() {
       label = parse_label_name();
       expect(':');
     }
+    // Only with its colon is the name a label: a mnemonic misspelt at the start of a line is
+    // none.
+    line_defines_ = label;
+    line_label_ = label;
   }
   label_on_line_ = label != nullptr;
+  const bool has_statement = checking_ && (label != nullptr || peek() != '\n');
   const std::int32_t count = parse_statement(shifted);
 
   // The label takes the counter as the statement left it: after a .org on the same line,
@@ -250,6 +305,7 @@ void Parser::parse_line() {
   if (label != nullptr && state_.current_pass == Pass::define) {
     define_symbol(*label, emitter_.location_counter, SymbolKind::label);
   }
+  if (warning_checks()) warnings_->line_done(has_statement, emitter_.line_bytes().size());
   emitter_.advance_location(count);
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
@@ -358,6 +414,7 @@ std::int32_t Parser::parse_directive() {
       shift();
       const std::int32_t origin = parse_address_expr();
       reduce(3);
+      if (warnings_ != nullptr) warnings_->origin_set();
       emitter_.location_counter = origin;
       emitter_.clear_line_bytes();
       emitter_.set_object_address(origin);
@@ -392,6 +449,7 @@ std::int32_t Parser::parse_directive() {
     case TK_EQU: {
       shift();
       SymbolEntry* name = parse_label_name();
+      line_defines_ = name;
       expect(',');
       first_undefined_ = nullptr;
       const ExprValue value = parse_expr();
@@ -406,6 +464,7 @@ std::int32_t Parser::parse_directive() {
       if (peek() != TK_IDENT) syntax_error();
       // A plain identifier, not a label_name: .flag replaces any value without a check.
       SymbolEntry* name = peek_value().symbol;
+      line_defines_ = name;
       shift();
       expect(',');
       const std::int32_t bit_address = parse_flag_target();
@@ -417,6 +476,7 @@ std::int32_t Parser::parse_directive() {
       // Ends nothing: the lines after it are assembled like all others.
       shift();
       reduce(2);
+      if (warnings_ != nullptr) warnings_->end_seen();
       return 0;
     case TK_IDENT:
       // The words of .include, .if, .else and .endif are names, not keywords, so that a
@@ -565,8 +625,114 @@ std::int32_t Parser::parse_word_operand() {
 ///         |  expr '>' '>' expr | expr '<' '<' expr   (tightest)
 ///         |  '(' expr ')' | '*' | TK_IDENT | TK_NUMBER
 /// All binary operators are left-associative.
-Parser::ExprValue Parser::parse_expr() {
-  return parse_expr_above(1);
+Parser::ExprValue Parser::parse_recorded_expr() {
+  const std::size_t first = expr_pieces_.size();
+  ++expr_depth_;
+  const ExprValue value = parse_expr_above(loosest_level);
+  --expr_depth_;
+  if (expr_pieces_.size() > first) {
+    const std::span<const ExprPiece> pieces(expr_pieces_.data() + first,
+                                            expr_pieces_.size() - first);
+    warnings_->expression(lexer_.source_text(), pieces, value.number);
+    // What encloses the expression sees it as one operand.
+    ExprPiece whole = pieces.front();
+    if (pieces.size() > 1) {
+      whole = ExprPiece{};
+      whole.begin = pieces.front().begin;
+      whole.end = pieces.back().end;
+    }
+    whole.value = value.number;
+    expr_pieces_.resize(first);
+    record_piece(whole);
+    last_expr_ = whole;
+  }
+  if (expr_depth_ == 0) expr_pieces_.clear();
+  return value;
+}
+
+void Parser::check_direct_source() {
+  if (warning_checks()) warnings_->direct_source(lexer_.source_text(), last_expr_);
+}
+
+void Parser::record_operand() {
+  switch (peek()) {
+    case TK_NUMBER:
+      record_number(peek_value().number);
+      break;
+    case '*':
+    case '$':
+      record_location(emitter_.location_counter);
+      break;
+    case TK_IDENT:
+      record_name(*peek_value().symbol);
+      break;
+    case '-':
+      record_negate();
+      break;
+    default:
+      // A group is recorded once it is closed; the prefix operators record themselves.
+      break;
+  }
+}
+
+void Parser::record_number(std::int32_t number) {
+  ExprPiece piece = operand_piece(number);
+  piece.number = true;
+  warnings_->number(lexer_.source_text(), piece.begin, piece.end, number);
+  record_piece(piece);
+}
+
+void Parser::record_location(std::int32_t address) {
+  ExprPiece piece = operand_piece(address);
+  piece.end = piece.begin + 1;
+  record_piece(piece);
+}
+
+void Parser::record_name(const SymbolEntry& entry) {
+  ExprPiece piece = operand_piece(entry.value);
+  piece.name = &entry;
+  record_piece(piece);
+}
+
+void Parser::record_negate() {
+  ExprPiece piece;
+  piece.kind = ExprPiece::Kind::negate;
+  piece.begin = lexer_.token_offset();
+  record_piece(piece);
+}
+
+void Parser::record_binary(int op, std::size_t op_offset) {
+  ExprPiece piece;
+  piece.kind = ExprPiece::Kind::binary;
+  piece.op = op;
+  piece.begin = op_offset;
+  record_piece(piece);
+}
+
+void Parser::record_group(std::size_t open) {
+  if (expr_pieces_.empty()) return;
+  // The group is one operand, written with its parentheses.
+  ExprPiece& group = expr_pieces_.back();
+  group.begin = open;
+  group.end = operand_offset() + 1;
+  group.name = nullptr;
+  group.number = false;
+}
+
+ExprPiece Parser::operand_piece(std::int32_t value) {
+  const std::string_view source = lexer_.source_text();
+  ExprPiece piece;
+  piece.value = value;
+  piece.begin = lexer_.token_offset();
+  piece.end = piece.begin;
+  if (piece.end < source.size() && source[piece.end] == '\'') {
+    // A character constant: the quote, the character or its escape, the closing quote.
+    piece.end += piece.end + 1 < source.size() && source[piece.end + 1] == '\\' ? 4 : 3;
+    piece.end = std::min(piece.end, source.size());
+    return piece;
+  }
+  while (piece.end < source.size() && is_name_char(source[piece.end])) ++piece.end;
+  return piece;
 }
 
 ///  expr ::= operand, then binary operators of `min_level` and tighter, each reduced with
@@ -583,6 +749,8 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
     // A single '<' or '>' comes only as the first of a shift's two.
     const bool two_tokens = op == '<' || op == '>';
     if (two_tokens) expect(op);
+    if (expr_depth_ > 0) [[unlikely]]
+      record_binary(op, op_offset);
     // Left-associative: the right operand takes only operators that bind more tightly.
     const ExprValue right = parse_expr_above(level + 1);
     check_expr_lookahead();
@@ -594,6 +762,8 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
 ///  expr ::= TK_NUMBER | '*' | TK_IDENT | '(' expr ')' | '-' expr
 Parser::ExprValue Parser::parse_expr_operand() {
   const StackCheck check(depth_);
+  if (expr_depth_ > 0) [[unlikely]]
+    record_operand();
   const int kind = peek();
   // A number is the most common operand: it is told apart before the switch over the rest.
   if (kind == TK_NUMBER) {
@@ -633,7 +803,8 @@ Parser::ExprValue Parser::parse_expr_operand() {
       if (!result.defined) {
         if (state_.current_pass == Pass::emit) {
           diag_.fatal("Undefined symbol " + std::string(entry->name),
-                      explain_undefined(entry->name, lexer_.token_offset(), false));
+                      explain_undefined(entry->name, lexer_.token_offset(), false,
+                                        close_names(entry->name)));
         }
         // Kept for a .org, .skip or .equ that needs the value at once.
         if (first_undefined_ == nullptr) {
@@ -644,8 +815,11 @@ Parser::ExprValue Parser::parse_expr_operand() {
       return result;
     }
     case '(': {
+      const std::size_t open = lexer_.token_offset();
       shift();
       const ExprValue inner = parse_expr();
+      if (expr_depth_ > 0) [[unlikely]]
+        record_group(open);
       expect(')');
       reduce(3);
       return inner;
@@ -666,6 +840,10 @@ Parser::ExprValue Parser::parse_expr_operand() {
 
 ///  expr ::= TK_STRING | (HIGH | LOW | NOT | '!' | '+') expr
 Parser::ExprValue Parser::parse_prefix_operand() {
+  // The grouping warning rebuilds only the operators of both languages; a piece that no
+  // operand or operator is keeps it from judging an expression with these.
+  if (expr_depth_ > 0) [[unlikely]]
+    record_binary(0, lexer_.token_offset());
   const int op = peek();
   if (op == TK_STRING) {
     // An Intel-style text of two characters is a 16-bit constant, the first one high.
@@ -780,60 +958,24 @@ Parser::ExprValue Parser::apply_word_operator(int op, ExprValue left, ExprValue 
   return combined(value, left, right);
 }
 
+void Parser::division_by_zero(std::size_t op_offset) {
+  DiagnosticDetail detail;
+  detail.offset = op_offset;
+  detail.message = "division by zero";
+  detail.hint = "the result is taken as 0";
+  diag_.error("Division by zero", detail);
+}
+
 Parser::ExprValue Parser::apply_binary(int op, ExprValue left, ExprValue right,
                                        std::size_t op_offset) {
   // The operators of two characters and the Intel-style words have a function of their own.
   if (op > 255) [[unlikely]]
     return apply_word_operator(op, left, right, op_offset);
-  const std::uint32_t a = static_cast<std::uint32_t>(left.number);
-  const std::uint32_t b = static_cast<std::uint32_t>(right.number);
-  const std::uint32_t count = b & 31u;
-  std::uint32_t value = 0;
-  switch (op) {
-    case '+':
-      value = a + b;
-      break;
-    case '-':
-      value = a - b;
-      break;
-    case '*':
-      value = a * b;
-      break;
-    case '/':
-    case '%':
-      if (right.number == 0) {
-        // A divisor that is not yet known has a meaningless value; its result is never used.
-        if (right.defined) {
-          DiagnosticDetail detail;
-          detail.offset = op_offset;
-          detail.message = "division by zero";
-          detail.hint = "the result is taken as 0";
-          diag_.error("Division by zero", detail);
-        }
-      } else if (left.number == std::numeric_limits<std::int32_t>::min() && right.number == -1) {
-        // The quotient wraps to the dividend itself; the remainder is 0.
-        value = op == '/' ? a : 0u;
-      } else {
-        value = static_cast<std::uint32_t>(op == '/' ? left.number / right.number
-                                                     : left.number % right.number);
-      }
-      break;
-    case '|':
-      value = a | b;
-      break;
-    case '&':
-      value = a & b;
-      break;
-    case '>':
-      // Arithmetic shift: copies of the sign bit come in from the left.
-      value = left.number < 0 ? ~(~a >> count) : a >> count;
-      break;
-    case '<':
-      value = a << count;
-      break;
-    default:
-      break;
-  }
+  // A divisor that is not yet known has a meaningless value; its result is never used.
+  if ((op == '/' || op == '%') && right.number == 0 && right.defined) [[unlikely]]
+    division_by_zero(op_offset);
+  const std::uint32_t value = binary_value(op, static_cast<std::uint32_t>(left.number),
+                                           static_cast<std::uint32_t>(right.number));
   ExprValue result = known(value);
   result.defined = left.defined && right.defined;
   return result;

@@ -14,6 +14,7 @@
 #include "assemble/explanations.h"
 #include "assemble/instruction_forms.h"
 #include "assemble/macro_expander.h"
+#include "assemble/warnings.h"
 #include "base/run_state.h"
 #include "scan/token.h"
 
@@ -45,6 +46,8 @@ struct SourceFile;
 class Parser {
  public:
   static constexpr int stack_limit = 500;
+  /// The binding level of + and -, the loosest binary operators.
+  static constexpr int loosest_level = 1;
 
   /// An expression's value: its number and whether every name in it was defined. Small
   /// enough to be passed and returned in a register.
@@ -66,6 +69,15 @@ class Parser {
   /// a FatalError thrown through Diagnostics.
   int parse_source();
 
+  /// Goes on after a fatal error in a line: the line is passed over, its label (or the name
+  /// that it defines) takes the location counter so that no use of it is reported as well,
+  /// and the listing and the object receive nothing more.
+  void set_recovery(bool recover) { recover_ = recover; }
+  /// The fatal errors that the passes went on after.
+  int recovered_errors() const { return recovered_errors_; }
+
+  /// Looks for the lines that `warnings` reports, from the next pass on.
+  void set_warnings(Warnings* warnings) { warnings_ = warnings; }
   /// The addresses of the relocatable segments (Intel-style) that the next first pass takes,
   /// in the order the source declares them; `repeated`: that pass reads the source again, and
   /// warns of nothing the pass before it warned of.
@@ -126,7 +138,12 @@ class Parser {
 
   // ---- shared nonterminals (parser.cpp) ----
   /// expr, with the yacc precedences; leaves one entry.
-  ExprValue parse_expr();
+  [[gnu::always_inline]] ExprValue parse_expr() {
+    if (checking_) [[unlikely]]
+      return parse_recorded_expr();
+    return parse_expr_above(loosest_level);
+  }
+
   /// byte_operand -> expr: range-checked in the second pass; the value unchanged.
   std::int32_t parse_byte_operand();
   /// word_operand -> expr.
@@ -135,6 +152,16 @@ class Parser {
   // ---- lines, directives and expression levels (parser.cpp) ----
   /// line: an optional label and its colon, then the statement; runs the line's actions.
   void parse_line();
+  /// parse_line, and with recovery the passing over of a line that a fatal error ended.
+  [[gnu::always_inline]] void parse_line_or_recover() {
+    if (recover_) {
+      parse_line_recovering(false);
+    } else {
+      parse_line();
+    }
+  }
+  /// `intel`: the line is an Intel-style one (parse_intel_line).
+  void parse_line_recovering(bool intel);
   /// The name that begins a line when macros are defined or it is "call": a macro call (no
   /// label; parse_statement takes it), the generic CALL (`shifted` set), or a label.
   [[gnu::noinline]] SymbolEntry* parse_line_word(SymbolEntry& name, int& shifted);
@@ -170,8 +197,37 @@ class Parser {
   /// the word operators' call back into it would otherwise keep it out of the expression loop.
   [[gnu::always_inline]] inline ExprValue apply_binary(int op, ExprValue left, ExprValue right,
                                                        std::size_t op_offset);
+  /// The counted error "Division by zero" at the operator at `op_offset`.
+  [[gnu::cold]] void division_by_zero(std::size_t op_offset);
+  /// The defined names close to `name`, for the report that it is undefined.
+  std::string close_names(std::string_view name) const;
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
   [[noreturn]] void undefined_in_pass_one();
+
+  // ---- what the warnings look at (parser.cpp) ----
+  /// Set for a pass in which the warnings look at what the parser reads.
+  bool warning_checks() const { return checking_; }
+  /// The pieces of an operand of an expression, for the warnings (kept out of the parse
+  /// functions, which run for every expression).
+  /// The piece of the operand that the lookahead begins.
+  [[gnu::cold]] void record_operand();
+  [[gnu::cold]] void record_number(std::int32_t number);
+  [[gnu::cold]] void record_location(std::int32_t address);
+  [[gnu::cold]] void record_name(const SymbolEntry& entry);
+  [[gnu::cold]] void record_negate();
+  [[gnu::cold]] void record_binary(int op, std::size_t op_offset);
+  [[gnu::cold]] void record_group(std::size_t open);
+  /// Notes a piece of the expression being parsed, while the warnings look at expressions.
+  void record_piece(const ExprPiece& piece) {
+    if (expr_depth_ > 0) expr_pieces_.push_back(piece);
+  }
+  /// The operand piece of the name or number that the lookahead is.
+  ExprPiece operand_piece(std::int32_t value);
+  /// parse_expr while the warnings look: the pieces of the expression are kept, checked, and
+  /// folded into one operand piece, which last_expr_ keeps.
+  ExprValue parse_recorded_expr();
+  /// The expression just parsed as a direct source operand, where '#' would make it a number.
+  void check_direct_source();
 
   // ---- included files and conditional assembly (source_directives.cpp) ----
   /// The directives whose words are no keywords, at the word after the period: .include,
@@ -411,6 +467,22 @@ class Parser {
   std::size_t address_expr_at_ = 0;
   /// Where the jump target being parsed begins.
   std::size_t target_at_ = 0;
+
+  bool recover_ = false;
+  int recovered_errors_ = 0;
+  /// The label or the .equ or .flag name that the current line defines, once it is read.
+  SymbolEntry* line_defines_ = nullptr;
+  SymbolEntry* line_label_ = nullptr;
+  /// The current line is an .if whose block is not open yet.
+  bool if_pending_ = false;
+
+  Warnings* warnings_ = nullptr;
+  bool checking_ = false;
+  /// The pieces of the expressions being parsed, outermost first, and how deep in them the
+  /// parser is.
+  std::vector<ExprPiece> expr_pieces_;
+  int expr_depth_ = 0;
+  ExprPiece last_expr_;
 
   static constexpr int no_lookahead = -2;
   int depth_ = 0;  ///< Entries on the stack account, the start state included.

@@ -52,6 +52,7 @@ void Parser::parse_conditional(ConditionalWord conditional, int lead) {
   if (label_on_line_) diag_.fatal("A label cannot stand before .if, .else or .endif");
   shift();
   if (conditional == ConditionalWord::if_word) {
+    if_pending_ = true;
     first_undefined_ = nullptr;
     const ExprValue value = parse_expr();
     if (peek() != '\n') syntax_error();
@@ -59,6 +60,7 @@ void Parser::parse_conditional(ConditionalWord conditional, int lead) {
     // The first pass decides which lines are assembled, so the value must be known then.
     if (!value.defined) undefined_in_pass_one();
     // The newline has ended the line, so the lexer's line is this one.
+    if_pending_ = false;
     conditionals_.open_if(value.number, state_, source_depth(), lexer_.line_offset(), diag_);
     return;
   }

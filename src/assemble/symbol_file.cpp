@@ -28,8 +28,10 @@ std::string_view kind_text(SymbolKind kind) {
   return "";
 }
 
+// A -D symbol, defined before the first line (line 0), is the command line's, not the
+// program's.
 bool defined_by_program(const SymbolEntry& entry) {
-  return entry.kind != SymbolKind::none && entry.kind != SymbolKind::predefined;
+  return entry.kind != SymbolKind::none && entry.kind != SymbolKind::predefined && entry.line != 0;
 }
 
 }  // namespace

@@ -64,8 +64,54 @@ void write_source_line(TextSink& out, std::string_view source, const SourceLineV
   out.put('\n');
 }
 
-void Diagnostics::report(Severity severity, std::string_view message,
-                         const DiagnosticDetail& detail) {
+Diagnostics::Showing Diagnostics::showing(Severity severity) {
+  if (error_limit_ == 0) return Showing::shown;
+  const std::uint64_t line =
+      (std::uint64_t{state_.source_file} << 32) | static_cast<std::uint32_t>(state_.line_number);
+  if (state_.current_pass == Pass::define) {
+    first_pass_lines_.insert(line);
+  } else if (first_pass_lines_.contains(line)) {
+    // Said already, when the first pass read the line.
+    return Showing::repeated;
+  }
+  if (severity == Severity::warning) return Showing::shown;
+  if (errors_shown_ >= error_limit_) {
+    ++errors_hidden_;
+    return Showing::hidden;
+  }
+  ++errors_shown_;
+  return Showing::shown;
+}
+
+void Diagnostics::write_hidden_count() {
+  if (errors_hidden_ == 0) return;
+  const std::string count = std::to_string(errors_hidden_);
+  const std::string message =
+      count + (errors_hidden_ == 1 ? " more error" : " more errors") + " not shown";
+  if (form_ == DiagnosticForm::gnu) {
+    err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
+    err_.write(": note: ");
+    err_.write(message);
+    err_.put('\n');
+  } else {
+    err_.write(message);
+    err_.write(".\n");
+  }
+  err_.flush();
+  if (records_ != nullptr) {
+    DiagnosticRecord record;
+    record.file = file_name_;
+    record.severity = Severity::error;
+    record.message = message;
+    records_->push_back(std::move(record));
+  }
+}
+
+bool Diagnostics::report(Severity severity, std::string_view message,
+                         const DiagnosticDetail& detail, std::string_view plain_lead) {
+  const Showing show = showing(severity);
+  last_repeated_ = show == Showing::repeated;
+  if (show != Showing::shown) return !last_repeated_;
   // The editor form and the records say more where the caller knows more, up to their cap;
   // the fatal diagnostic that ends a run is always shown.
   const bool detailed = form_ == DiagnosticForm::gnu || records_ != nullptr;
@@ -110,7 +156,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
       state_.source_name.empty() ? std::string_view(file_name_) : state_.source_name;
 
   if (form_ == DiagnosticForm::gnu) {
-    if (!shown) return;
+    if (!shown) return true;
     err_.write(file.empty() ? std::string_view("<source>") : file);
     err_.put(':');
     err_.put_decimal(state_.line_number);
@@ -140,6 +186,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
     err_.put_decimal(state_.line_number);
     err_.write(", ");
     if (severity == Severity::warning) err_.write("warning: ");
+    err_.write(plain_lead);
     err_.write(message);
     err_.write(".\n");
   }
@@ -156,6 +203,7 @@ void Diagnostics::report(Severity severity, std::string_view message,
     record.fixes = std::move(fixes);
     records_->push_back(std::move(record));
   }
+  return true;
 }
 
 void Diagnostics::write_fix_it(std::string_view file, const DiagnosticFix& fix) {
@@ -220,8 +268,15 @@ void Diagnostics::fatal(std::string_view message, const DiagnosticDetail& detail
 }
 
 void Diagnostics::error(std::string_view message, const DiagnosticDetail& detail) {
-  ++state_.error_count;
-  report(Severity::error, message, detail);
+  if (report(Severity::error, message, detail)) ++state_.error_count;
+}
+
+void Diagnostics::warning(std::string_view message, const DiagnosticDetail& detail, bool as_error) {
+  if (as_error) {
+    if (report(Severity::error, message, detail, "error: ")) ++state_.error_count;
+  } else {
+    report(Severity::warning, message, detail);
+  }
 }
 
 void Diagnostics::warning(std::string_view message, const DiagnosticDetail& detail) {

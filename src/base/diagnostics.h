@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "base/run_state.h"
@@ -108,6 +110,22 @@ class Diagnostics {
     file_name_ = file_name;
   }
 
+  /// For a run that goes on after its fatal errors: at most `limit` errors are shown, the
+  /// others only counted for write_hidden_count(); and a line that had a diagnostic in the
+  /// first pass gets none in the second, which reads it again.
+  void keep_going(int limit) { error_limit_ = limit; }
+  /// Whether the next error's detail is shown anywhere: in the editor form or the records,
+  /// and not beyond the limit. A detail that costs a search is made only then.
+  bool wants_detail() const {
+    return (form_ == DiagnosticForm::gnu || records_ != nullptr) &&
+           (error_limit_ == 0 || errors_shown_ < error_limit_);
+  }
+  /// "N more errors not shown", when the limit hid some.
+  void write_hidden_count();
+  /// Whether the diagnostic reported last repeated one of the first pass; such a fatal error
+  /// was counted when the first pass found it.
+  bool last_repeated() const { return last_repeated_; }
+
   /// Reports the message and ends the run: throws FatalError.
   [[noreturn]] void fatal(std::string_view message, const DiagnosticDetail& detail = {});
   /// The parser's own fatal errors ("syntax error", "yacc stack overflow").
@@ -118,6 +136,9 @@ class Diagnostics {
   void error(std::string_view message, const DiagnosticDetail& detail = {});
   /// Reports the message as a warning ("line: N, warning: message."): not counted.
   void warning(std::string_view message, const DiagnosticDetail& detail = {});
+  /// The same, or with `as_error` a counted error, "line: N, error: message." (the editor form
+  /// says "error"): the warnings that -Werror makes errors.
+  void warning(std::string_view message, const DiagnosticDetail& detail, bool as_error);
   /// At the end of a run: when diagnostics were left out of the editor form and the
   /// records, one line and one record that say how many.
   void report_omitted();
@@ -125,12 +146,25 @@ class Diagnostics {
   static constexpr std::size_t max_shown_diagnostics = 1000;
 
  private:
-  void report(Severity severity, std::string_view message, const DiagnosticDetail& detail);
+  /// Returns false for a repetition of the first pass's, which is not written.
+  bool report(Severity severity, std::string_view message, const DiagnosticDetail& detail,
+              std::string_view plain_lead = {});
   void write_fix_it(std::string_view file, const DiagnosticFix& fix);
+
+  enum class Showing : unsigned char { shown, hidden, repeated };
+  /// Whether a diagnostic of `severity` on the current line is written, hidden beyond the
+  /// limit, or a repetition of the first pass's.
+  Showing showing(Severity severity);
 
   RunState& state_;
   TextSink& err_;
   std::vector<DiagnosticRecord>* records_;
+  int error_limit_ = 0;  ///< 0: every diagnostic is shown.
+  int errors_shown_ = 0;
+  int errors_hidden_ = 0;
+  bool last_repeated_ = false;
+  /// The lines (file number and line) that had a diagnostic in the first pass.
+  std::unordered_set<std::uint64_t> first_pass_lines_;
   const SourcePosition* position_ = nullptr;
   DiagnosticForm form_ = DiagnosticForm::plain;
   std::string file_name_;

@@ -33,6 +33,11 @@ RunOutcome run_assembler(std::string_view source, const RunOptions& options, Obj
   assembly.set_include_resolver(options.includes);
   assembly.set_syntax(options.syntax);
   if (sinks.symbols != nullptr) assembly.write_symbols_to(*sinks.symbols);
+  const bool editor_form = options.diagnostic_form == DiagnosticForm::gnu;
+  assembly.set_keep_going(options.keep_going.value_or(editor_form));
+  assembly.set_warnings(
+      options.warnings.value_or(editor_form ? WarningMode::on : WarningMode::off));
+  assembly.define_symbols(options.definitions);
   RunOutcome outcome;
   outcome.completed = assembly.run(announce_pass);
   outcome.error_count = assembly.state().error_count;

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assemble/symbol_definitions.h"
+#include "assemble/warnings.h"
 #include "base/diagnostics.h"
 #include "output/format_registry.h"
 #include "scan/source_files.h"
@@ -29,7 +31,13 @@ struct RunOptions {
   /// with a fatal diagnostic: a source that came with a web request must not read the
   /// server's files.
   const IncludeResolver* includes = nullptr;
-  FileIdentity source_identity;      ///< How an .include of the main source itself is recognised.
+  FileIdentity source_identity;  ///< How an .include of the main source itself is recognised.
+  /// Whether the run goes on after a fatal error to report every error; without a choice the
+  /// editor form does and the plain form does not.
+  std::optional<bool> keep_going;
+  /// Without a mode the editor form looks for the warnings and the plain form does not.
+  std::optional<WarningMode> warnings;
+  SymbolDefinitions definitions;     ///< Defined before the first line, as -D does.
   Syntax syntax = Syntax::standard;  ///< The source language, as -fsyntax= gives it.
 };
 

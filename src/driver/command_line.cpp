@@ -50,6 +50,38 @@ CommandLine parse_command_line(int argc, const char* const* argv) {
     } else if (option == 's') {
       // Like -l, recognised by its letter alone.
       line.symbol_file = true;
+    } else if (option == 'o' || option == 'D') {
+      // The value is the rest of the argument, or the next argument: "-o x.hex", "-DXTAL=5".
+      std::string_view value = argument.substr(2);
+      if (value.empty()) {
+        if (index + 1 >= argc) {
+          line.error = CommandLineError::bad_flag;
+          return line;
+        }
+        value = argv[++index];
+      }
+      if (option == 'o') {
+        if (line.object_file || value.empty()) {
+          line.error = CommandLineError::bad_flag;
+          return line;
+        }
+        line.object_file = std::string(value);
+      } else if (std::optional<SymbolDefinition> definition = parse_symbol_definition(value)) {
+        line.definitions.push_back(std::move(*definition));
+      } else {
+        line.error = CommandLineError::bad_definition;
+        line.refused = std::string(value);
+        return line;
+      }
+    } else if (option == 'q') {
+      line.quiet = true;
+    } else if (argument == "-Werror") {
+      line.warnings = WarningMode::errors;
+    } else if (option == 'W') {
+      // Like -l and -s, recognised by its letter alone.
+      line.warnings = WarningMode::on;
+    } else if (option == 'w') {
+      line.warnings = WarningMode::off;
     } else {
       line.error = CommandLineError::bad_flag;
       return line;
@@ -89,6 +121,12 @@ FileNames derive_file_names(std::string_view source_argument) {
   return names;
 }
 
+FileNames file_names_of(const CommandLine& line) {
+  FileNames names = derive_file_names(line.source_argument);
+  if (line.object_file) names.object_file_name = *line.object_file;
+  return names;
+}
+
 void write_help(TextSink& out, std::string_view program) {
   out.write("Usage: ");
   out.write(program);
@@ -98,13 +136,27 @@ void write_help(TextSink& out, std::string_view program) {
       "  -Ffmt                write the object in format fmt (hex when absent)\n"
       "  -Aarg                format argument: the address offset of tdr and the S-records\n"
       "  -cgi                 Intel HEX to the standard output, no listing; deletes the source\n"
-      "  -fdiagnostics=gnu    diagnostics as FILE:LINE:COLUMN: error: MESSAGE and a caret\n"
+      "  -fdiagnostics=gnu    diagnostics as FILE:LINE:COLUMN: error: MESSAGE and a caret,\n"
+      "                       every error of the run, and the warnings\n"
       "  -fdiagnostics=plain  diagnostics as line: N, message. (the default)\n"
+      "  -s                   also write the symbol file infile.sym\n"
+      "  -o FILE              name the object file FILE (listing and symbol file keep theirs)\n"
+      "  -D NAME[=VALUE]      define NAME as VALUE (1 when omitted) before the first line\n"
+      "  -q                   no banner and no pass lines\n"
+      "  -W                   warn of lines that assemble but seldom mean what they say\n"
+      "  -Werror              report those warnings as errors\n"
+      "  -w                   no warnings, also in the editor form\n"
       "  -fsyntax=intel       read the Intel-style syntax (ORG, DB, EQU, $MOD52, ...)\n"
       "  -fsyntax=default     read the default syntax (.org, .db, .equ, ...)\n"
       "  --help               show this text and exit\n"
       "  --version            show the name and version and exit\n");
-  print_format_names(out);
+  // The list that the usage shows, with a blank after its colon.
+  TextSink names;
+  print_format_names(names);
+  std::string list = names.text();
+  const std::size_t colon = list.find(':');
+  if (colon != std::string::npos) list.insert(colon + 1, " ");
+  out.write(list);
 }
 
 }  // namespace tarvik

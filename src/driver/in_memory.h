@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "assemble/symbol_definitions.h"
+#include "assemble/warnings.h"
 #include "base/diagnostics.h"
 #include "driver/assembler_run.h"
 

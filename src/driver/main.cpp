@@ -122,9 +122,12 @@ int run_command(int argc, const char* const* argv) {
     case CommandLineError::missing_input:
       report(err, "Missing input file.\n");
       return 1;
+    case CommandLineError::bad_definition:
+      write_with_name(err, "Invalid definition: -D %s\n", line.refused);
+      return 1;
   }
 
-  FileNames names = derive_file_names(line.source_argument);
+  FileNames names = file_names_of(line);
   SourceText source;
   if (!read_source(names.input_file_name, source)) {
     // A source named in another way (prog.a51, main.S) is read as given when the name with
@@ -136,6 +139,11 @@ int run_command(int argc, const char* const* argv) {
       return 1;
     }
     names.input_file_name = line.source_argument;
+  }
+  // Writing the object over the source would lose the program.
+  if (!line.cgi_mode && names.object_file_name == names.input_file_name) {
+    write_with_name(err, "Object file would replace the source: %s\n", names.object_file_name);
+    return 1;
   }
 
   // Until the object file exists every failure simply ends the run: files made so far stay.
@@ -173,6 +181,10 @@ int run_command(int argc, const char* const* argv) {
   // A -cgi run assembles a web user's text, which must not read the server's files.
   const FileIncludes file_includes;
   if (!line.cgi_mode) options.includes = &file_includes;
+  // Without a choice on the command line, the editor form reports every error of the run and
+  // the warnings.
+  options.warnings = line.warnings;
+  options.definitions = line.definitions;
   const OutputFormat& format = choose_output_format(line.format_name, err, nullptr, {});
   err.flush();
   const bool object_is_stdout = format.stdout_capable && names.object_file_name == "stdout";
@@ -186,7 +198,9 @@ int run_command(int argc, const char* const* argv) {
   TextSink object(object_file, true);
   std::unique_ptr<ObjectWriter> writer = format.create();
   const bool cgi_mode = line.cgi_mode;
-  const auto announce_pass = [cgi_mode](int pass) {
+  const bool quiet = line.quiet;
+  const auto announce_pass = [cgi_mode, quiet](int pass) {
+    if (quiet) return;
     if (pass == 1) write_banner();
     if (!cgi_mode) write_stdout(pass == 1 ? "Begin Pass #1\n" : "Begin Pass #2\n");
     // The object text may follow on the same stream in -cgi mode.

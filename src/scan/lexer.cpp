@@ -268,6 +268,29 @@ std::string_view Lexer::skip_line() {
   return token_value_.text;
 }
 
+void Lexer::skip_rest_of_line() {
+  if (line_ended()) return;
+  if (state_.current_pass == Pass::emit && tokens_replayed_ < tokens_met_.size()) {
+    for (;;) {
+      const int kind = next_token();
+      if (kind == '\n' || kind < 0) return;
+    }
+  }
+  // The token that failed began on this line; a character or string constant may have read
+  // past its line feed already.
+  const std::size_t line_feed_at = source_.find('\n', std::min(token_start_, position_));
+  if (line_feed_at == std::string_view::npos) {
+    position_ = source_.size();
+    line_start_ = position_;
+    token_start_ = position_;
+    line_finished_ = false;
+    return;
+  }
+  // The line feed is read as the next token, which ends the line as a scan does.
+  position_ = line_feed_at;
+  line_finished_ = false;
+}
+
 int Lexer::next_token() {
   advance_pending_line();
   // The second pass reads the tokens of the first in the same order: it takes them from the
@@ -682,16 +705,29 @@ int Lexer::convert_number(std::size_t length, unsigned base, std::string_view in
   std::uint32_t value = 0;
   for (std::size_t i = 0; i < length; ++i) {
     const unsigned digit = hex_digit_value(text_[i]);
-    if (digit >= base) {
-      std::string message(invalid);
-      message.push_back(text_[i]);
-      diag_.fatal(message, number_detail(source_.substr(token_start_, position_ - token_start_),
-                                         text_[i], base, token_start_ + i));
-    }
+    if (digit >= base) invalid_digit(invalid, text_[i], base, token_start_ + i);
     value = value * base + digit;
   }
   token_value_.number = static_cast<std::int32_t>(value);
   return TK_NUMBER;
+}
+
+void Lexer::invalid_digit(std::string_view invalid, char digit, unsigned base, std::size_t at) {
+  std::string message(invalid);
+  message.push_back(digit);
+  DiagnosticDetail detail =
+      number_detail(source_.substr(token_start_, position_ - token_start_), digit, base, at);
+  // 0FFG: letters that no number has run on after it; the base is no help then.
+  std::size_t end = position_;
+  while (end < source_.size() && is_name_char(source_[end])) ++end;
+  if (end > position_) {
+    detail.offset = token_start_;
+    detail.end = end;
+    detail.message =
+        "'" + std::string(source_.substr(token_start_, end - token_start_)) + "' is not a number";
+    detail.hint = std::string(number_suffix_hint);
+  }
+  diag_.fatal(message, detail);
 }
 
 void Lexer::invalid_escape(int c, std::size_t backslash) {

@@ -15,6 +15,11 @@
 namespace tarvik {
 
 class SymbolTable;
+
+/// What a number that runs on into letters (12G, 0FFG) is told.
+inline constexpr std::string_view number_suffix_hint =
+    "a number is digits and at most one suffix: h for hexadecimal (0FFh), b for binary, o for "
+    "octal, d for decimal";
 struct SymbolEntry;
 
 /// Turns the source text into tokens, one per next_token() call. Advances line_number and
@@ -89,6 +94,16 @@ class Lexer final : public SourcePosition {
   /// capture (the first 100 characters) for the listing, valid until the next read.
   std::string_view skip_line();
 
+  /// After a fatal error on the current line, for a run that goes on: passes over the rest of
+  /// the line, its line feed included (nothing when the line has ended), as if its newline
+  /// token had been read. The second pass takes the line's remaining tokens from the record.
+  void skip_rest_of_line();
+  /// The names the lexer enters and finds.
+  const SymbolTable& symbols() const { return symbols_; }
+  /// Makes the second pass scan the text again instead of taking the tokens from the record,
+  /// which a first pass that skipped parts of lines left incomplete.
+  void scan_afresh() { tokens_replayed_ = tokens_met_.size(); }
+
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.
   int read_char();
   /// Pushes `c` back so that read_char returns it again; shortens the capture by one.
@@ -146,6 +161,9 @@ class Lexer final : public SourcePosition {
   /// the constant's own `quote`, and in a character constant also \0, \o and \O.
   int read_escape(int quote);
   [[noreturn]] void invalid_escape(int c, std::size_t backslash);
+  /// "Invalid ... digit: D" for `digit` at `at` of the number being scanned in `base`.
+  [[noreturn, gnu::cold]] void invalid_digit(std::string_view invalid, char digit, unsigned base,
+                                             std::size_t at);
 
   /// Where reading stopped in an including source, to go on there after the included one.
   struct Frame {

@@ -32,7 +32,8 @@ struct SourceFile {
 };
 
 /// Reads the files that .include names. The assembler asks for each file once, in the first
-/// pass; the second pass reads the same text again from memory.
+/// pass; the second pass reads the same text again from memory (a run that goes on after the
+/// errors of its first pass asks again in the second).
 class IncludeResolver {
  public:
   virtual ~IncludeResolver() = default;
@@ -82,6 +83,9 @@ class SourceFiles {
   void leave();
   /// Starts the second pass: the chain holds the main source alone.
   void rewind();
+  /// Makes the second pass find its files again instead of taking the first pass's order,
+  /// which a first pass that skipped lines left incomplete.
+  void find_afresh() { replayed_ = entered_.size(); }
 
   /// How many included files are open: 0 in the main source.
   std::size_t depth() const { return open_.size() - 1; }

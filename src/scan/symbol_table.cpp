@@ -44,13 +44,18 @@ constexpr std::array<PredefinedSymbol, 79> predefined_symbols = {{
 void SymbolTable::load_predefined_symbols() {
   // Each run gets its own entries: a .flag directive may give a predefined name a new value.
   for (const PredefinedSymbol& symbol : predefined_symbols) {
-    const std::uint32_t hash = elf_hash_nocase(symbol.name);
-    SymbolEntry*& head = buckets_[bucket_index(hash)];
-    SymbolEntry& entry = add_entry(symbol.name, hash, head);
-    entry.kind = SymbolKind::predefined;
-    entry.value = symbol.value;
-    head = &entry;
+    define_new(symbol.name, symbol.value, SymbolKind::predefined);
   }
+}
+
+SymbolEntry& SymbolTable::define_new(std::string_view name, std::int32_t value, SymbolKind kind) {
+  const std::uint32_t hash = elf_hash_nocase(name);
+  SymbolEntry*& head = buckets_[bucket_index(hash)];
+  SymbolEntry& entry = add_entry(name, hash, head);
+  entry.kind = kind;
+  entry.value = value;
+  head = &entry;
+  return entry;
 }
 
 SymbolEntry& SymbolTable::intern_symbol(std::string_view name, std::uint32_t hash) {

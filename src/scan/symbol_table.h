@@ -67,6 +67,9 @@ class SymbolTable {
 
   /// Links the predefined names into their buckets, each at the head.
   void load_predefined_symbols();
+  /// Enters `name`, which the table does not hold yet, defined by `kind` with `value`, at
+  /// the head of its bucket: the predefined names, and those defined before the first line.
+  SymbolEntry& define_new(std::string_view name, std::int32_t value, SymbolKind kind);
   /// Returns the entry for `name`, creating an undefined one when there is none. The table
   /// keeps its own copy of a new name.
   SymbolEntry& intern_symbol(std::string_view name) {

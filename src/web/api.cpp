@@ -325,8 +325,13 @@ HttpResponse answer_request(std::string_view body, const WebLimits& limits) {
   const std::optional<AssembleRequest> request = read_request(*json, problem);
   if (!request) return error_response(400, "invalid_request", problem);
 
-  const AssembleResult result =
-      assemble_in_memory(request->source, request->format, request->argument, true);
+  AssembleOptions options;
+  options.format_name = request->format;
+  options.format_argument = request->argument;
+  // The page is where learners type: it shows every error, and the warnings beside them.
+  options.warnings = WarningMode::on;
+  options.keep_going = true;
+  const AssembleResult result = assemble_in_memory(request->source, options);
   HttpResponse response;
   response.body = result_json(result, request->format);
   if (response.body.size() > limits.max_response_bytes) {

@@ -1,7 +1,8 @@
 // Prints the words of the source language as the page's highlighter needs them, from the
 // assembler's own tables, as one JSON object:
 //   {"mnemonics": [...], "operand_words": [...], "directives": [...], "predefined": [...],
-//    "formats": [...]}
+//    "formats": [...], "forms": {"acall": ["addr11"], ...}}
+// where "forms" lists each mnemonic's operand forms as its instruction-form rows spell them.
 // Every word is in lower case; the page's build reads this, so that a word added to a table
 // reaches the page without a second edit.
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "assemble/instruction_forms.h"
 #include "base/source_chars.h"
 #include "output/format_registry.h"
 #include "scan/keyword_table.h"
@@ -58,7 +60,29 @@ std::string language_words() {
   append_list(out, "predefined", predefined);
   out.push_back(',');
   append_list(out, "formats", formats);
-  out += "}\n";
+  out.push_back(',');
+  // The rows stand grouped by mnemonic: each group is one list.
+  web::append_json_string(out, "forms");
+  out += ":{";
+  int group = -1;
+  for (const InstructionForm& row : instruction_forms) {
+    if (row.mnemonic != group) {
+      if (group >= 0) out += "],";
+      group = row.mnemonic;
+      for (const KeywordEntry& entry : keyword_table) {
+        if (entry.token == row.mnemonic) {
+          web::append_json_string(out, entry.name);
+          break;
+        }
+      }
+      out += ":[";
+    } else {
+      out.push_back(',');
+    }
+    web::append_json_string(out, operand_form_spelling(row.form));
+  }
+  if (group >= 0) out.push_back(']');
+  out += "}}\n";
   return out;
 }
 

@@ -17,6 +17,10 @@ AssembleResult assemble_as(const std::string& source, DiagnosticForm form,
   options.format_name = "byte";
   options.diagnostic_form = form;
   options.file_name = file_name;
+  // The warnings that the editor form reports besides, and the errors after the first, have
+  // tests of their own.
+  options.warnings = WarningMode::off;
+  options.keep_going = false;
   return assemble_in_memory(source, options);
 }
 
@@ -97,7 +101,8 @@ TEST(DiagnosticForm, CountedErrorsAreStillCountedAndTheRunGoesOn) {
   EXPECT_EQ(plain.diagnostics, "line: 5, Location counter overlaps.\n");
   // Reported after its line was read: it points at the statement.
   EXPECT_EQ(gnu.diagnostics,
-            "prog.asm:5:1: error: Location counter overlaps\n"
+            "prog.asm:5:1: error: address 0100h is filled already, by line 3: each address "
+            "holds one byte: move this .org, or the code above it\n"
             ".db 3\n"
             "^\n");
   EXPECT_EQ(gnu.object, plain.object);

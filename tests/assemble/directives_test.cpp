@@ -116,5 +116,19 @@ TEST(Directives, DataLineLongerThanTheListingBuffer) {
   EXPECT_EQ(result.listing.substr(result.listing.size() - 25), "244C: 02           .db 2\n");
 }
 
+TEST(Directives, SymbolsDefinedBeforeTheFirstLine) {
+  AssembleOptions options;
+  options.format_name = "byte";
+  // The later of two for one name counts, in any case; a predefined name keeps its value.
+  options.definitions = {{"size", 5}, {"SIZE", 7}, {"P1", 3}, {"neg", -2}};
+  const AssembleResult result =
+      assemble_in_memory("\t.db size, p1, neg\n\t.if SiZe - 7\n\t.db 1\n\t.endif\n", options);
+  EXPECT_EQ(result.diagnostics, "");
+  EXPECT_EQ(result.object, "2000: 07\n2001: 90\n2002: fe\n");
+  // Defined before the first line, a name may not be defined again.
+  const AssembleResult again = assemble_in_memory("size:\tnop\n", options);
+  EXPECT_EQ(again.diagnostics, "line: 1, Attempt to redefine symbol: SIZE.\n");
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -53,5 +53,29 @@ TEST(Explanations, AWordAfterAPeriodThatIsNoDirectiveGetsTheList) {
   }
 }
 
+TEST(Explanations, CloseNamesAreOfferedWhenFewAreClose) {
+  struct Case {
+    std::string labels;
+    std::string hint;
+  };
+  const Case cases[] = {
+      {"ab1:\n", "did you mean 'ab1'?"},
+      {"ab1:\nAB2:\nabc:\n", "did you mean 'ab1', 'AB2' or 'abc'?"},
+      // Four are too many to choose from; names two edits away are not close.
+      {"ab1:\nab2:\nab3:\nab4:\n", "define it as a label, or with .equ or .flag"},
+      {"xy1:\n", "define it as a label, or with .equ or .flag"},
+      // The predefined names are names too.
+      {"", "did you mean 'SCON'?"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.labels);
+    const bool predefined = c.labels.empty();
+    const DiagnosticRecord record =
+        first_record(c.labels + (predefined ? "\tmov scn, a\n" : "\tljmp abx\n"));
+    EXPECT_EQ(record.message, predefined ? "undefined symbol 'scn'" : "undefined symbol 'abx'");
+    EXPECT_EQ(record.hint, c.hint);
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -129,12 +129,15 @@ TEST_F(CommandLineTest, HelpListsEveryOptionAndTheFormatsOnStandardOutput) {
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     ASSERT_EQ(r.out.compare(0, help.size(), help), 0) << r.out;
-    EXPECT_EQ(r.out.substr(r.out.size() - format_list.size()), format_list);
     for (const char* option :
          {"-l", "-Ffmt", "-Aarg", "-cgi", "-fdiagnostics=gnu", "-fdiagnostics=plain",
-          "-fsyntax=intel", "-fsyntax=default", "--help", "--version"}) {
+          "-fsyntax=intel", "-fsyntax=default", "-s", "-o FILE", "-D NAME[=VALUE]", "-q", "-W",
+          "-Werror", "-w", "--help", "--version"}) {
       EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
+    // The help's own list reads "one of: hex, ..."; the usage keeps its list as it was.
+    const std::string spaced_list = "\tfmt is one of: hex, tdr, byte, od, srec2, srec3, srec4.\n";
+    EXPECT_EQ(r.out.substr(r.out.size() - spaced_list.size()), spaced_list);
     // Nothing is read, made or deleted.
     EXPECT_EQ(files(), (Files{{"x.asm", program}}));
   }
@@ -196,6 +199,26 @@ TEST_F(CommandLineTest, RejectedCommandLinesCreateNothing) {
       {{"-fdiagnostics=gnu"}, "Missing input file.\n"},
       {{"-l"}, "Missing input file.\n"},
       {{"-cgi", "-Fod"}, "Missing input file.\n"},
+      // -o names one object, and needs a name.
+      {{"-o", "a.hex", "-ob.hex", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-o"}, "Duplicate or unknown flag.\n"},
+      {{"-D"}, "Duplicate or unknown flag.\n"},
+      {{"-o", "", "x"}, "Duplicate or unknown flag.\n"},
+      {{"-o", "x.asm", "x"}, "Object file would replace the source: x.asm\n"},
+      // A -D names a symbol that the source could define, with a number of the source.
+      {{"-D", "", "x"}, "Invalid definition: -D \n"},
+      {{"-D=5", "x"}, "Invalid definition: -D =5\n"},
+      {{"-DP1=3", "x"}, "Invalid definition: -D P1=3\n"},
+      {{"-Dmov", "x"}, "Invalid definition: -D mov\n"},
+      {{"-D1x", "x"}, "Invalid definition: -D 1x\n"},
+      {{"-Da b", "x"}, "Invalid definition: -D a b\n"},
+      {{"-DX=", "x"}, "Invalid definition: -D X=\n"},
+      {{"-DX=12G", "x"}, "Invalid definition: -D X=12G\n"},
+      {{"-DX=08", "x"}, "Invalid definition: -D X=08\n"},
+      {{"-DX=1+1", "x"}, "Invalid definition: -D X=1+1\n"},
+      {{"-DX=--1", "x"}, "Invalid definition: -D X=--1\n"},
+      {{"-D", std::string(130, 'n'), "x"},
+       "Invalid definition: -D " + std::string(130, 'n') + "\n"},
   };
   write("x.asm", program);
   for (const Case& c : cases) {
@@ -604,6 +627,147 @@ TEST_F(CommandLineTest, LongFileNamesAreNotCut) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_file(work_ / (base + ".obj")), program_hex);
   EXPECT_EQ(read_file(work_ / (base + ".lst")), program_listing);
+}
+
+TEST_F(CommandLineTest, OutputOptionNamesTheObjectAlone) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string object;
+  };
+  const Case cases[] = {
+      {{"-o", "prog.hex", "x"}, "prog.hex"},
+      {{"-oprog.hex", "x.asm"}, "prog.hex"},
+      {{"-s", "-o", "out/x.obj", "x"}, "out/x.obj"},
+      // The letter alone counts, like -l and -s: the rest of the argument is the name.
+      {{"-output", "x"}, "utput"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    fs::remove_all(work_);
+    fs::create_directories(work_ / "out");
+    write("x.asm", labelled);
+    const RunResult r = run(c.args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    Files expected{
+        {"x.asm", labelled}, {"x.lst", "2000: 74 01        " + labelled}, {"out", "<dir>"}};
+    if (c.object.starts_with("out/")) {
+      EXPECT_EQ(read_file(work_ / c.object), program_hex);
+      expected["x.sym"] = labelled_symbols;
+    } else {
+      expected[c.object] = program_hex;
+    }
+    EXPECT_EQ(files(), expected);
+  }
+  // An object that cannot be created is the writer's failure, named as -o gave it.
+  write("x.asm", labelled);
+  const RunResult r = run({"-o", "missing/x.hex", "x"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Cannot open missing/x.hex for writting.\n");
+  // An aborted run deletes the object that -o named.
+  write("x.asm", "\tljmp nowhere\n");
+  write("old.hex", "old\n");
+  EXPECT_EQ(run({"-o", "old.hex", "x"}).status, 1);
+  EXPECT_FALSE(fs::exists(work_ / "old.hex"));
+  // In -cgi mode the object is the standard output's all the same.
+  write("x.asm", labelled);
+  const RunResult cgi = run({"-cgi", "-o", "x.hex", "x"});
+  EXPECT_EQ(cgi.status, 0);
+  EXPECT_EQ(after_banner(cgi.out), program_hex);
+  EXPECT_FALSE(fs::exists(work_ / "x.hex"));
+}
+
+TEST_F(CommandLineTest, DefinedSymbolsStandBeforeTheFirstLine) {
+  const std::string source = "\t.if FAST\n\tmov a,#XTAL\n\t.else\n\tnop\n\t.endif\ndone: nop\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string object;
+  };
+  const Case cases[] = {
+      // FAST alone is 1; each form of a number that the source knows is read as the source would.
+      {{"-DFAST", "-DXTAL=12", "x"}, ":03200000740C005D\n:00000001FF\n"},
+      {{"-D", "FAST", "-D", "XTAL=0FFh", "x"}, ":0320000074FF006A\n:00000001FF\n"},
+      {{"-Dfast=0x1", "-DXtal=017", "x"}, ":03200000740F005A\n:00000001FF\n"},
+      {{"-DFAST=-1", "-DXTAL=-2", "x"}, ":0320000074FE006B\n:00000001FF\n"},
+      // The later of two definitions of one name counts.
+      {{"-DFAST=1", "-DFAST=0", "-DXTAL=1", "x"}, ":022000000000DE\n:00000001FF\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    write("x.asm", source);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "-s");
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(work_ / "x.obj"), c.object);
+    // The symbol file lists what the program defined, not the command line.
+    const std::string done_at = c.object.substr(9, 2) == "74" ? "2002" : "2001";
+    EXPECT_EQ(read_file(work_ / "x.sym"), done_at + " label done x.asm:6\n");
+  }
+  // Without them the condition names nothing defined; defined again, a name is refused.
+  write("x.asm", source);
+  EXPECT_EQ(run({"x"}).err, "line: 1, Expression is undefined in pass 1.\n");
+  write("x.asm", "\t.equ XTAL, 5\n");
+  EXPECT_EQ(run({"-DXTAL", "x"}).err, "line: 1, Attempt to redefine symbol: XTAL.\n");
+}
+
+TEST_F(CommandLineTest, QuietRunsWriteNoBannerAndNoPassLines) {
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"-q", "x"}, {"-quiet", "-q", "x"}}) {
+    SCOPED_TRACE(testing::PrintToString(args));
+    write("x.asm", program);
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(work_ / "x.obj"), program_hex);
+  }
+  // In -cgi mode the standard output carries the object alone.
+  const RunResult cgi = run({"-q", "-cgi", "x"});
+  EXPECT_EQ(cgi.status, 0);
+  EXPECT_EQ(cgi.out, program_hex);
+  // Diagnostics still go to the error stream.
+  write("x.asm", "\tljmp nowhere\n");
+  const RunResult failed = run({"-q", "x"});
+  EXPECT_EQ(failed.out, "");
+  EXPECT_EQ(failed.err, "line: 1, Undefined symbol nowhere.\n");
+}
+
+TEST_F(CommandLineTest, WarningOptionsChooseWhatTheLinesThatMisleadGive) {
+  const std::string source = "\t.org 0\n\tclr p1\n";
+  const std::string plain =
+      "line: 2, warning: 'P1' is a byte register, so this bit is 90h, which is P1.0.\n";
+  const std::string gnu =
+      "x.asm:2:6: warning: 'P1' is a byte register, so this bit is 90h, which is P1.0: a bit of "
+      "P1 is selected with .0 to .7, as in 'P1.0'\n\tclr p1\n\t    ^~\n";
+  struct Case {
+    std::vector<std::string> args;
+    std::string err;
+    int status;
+  };
+  const Case cases[] = {
+      {{"x"}, "", 0},
+      {{"-W", "x"}, plain, 0},
+      {{"-Wall", "x"}, plain, 0},  // by its letter, like -l and -s
+      {{"-Werror", "x"},
+       "line: 2, error: 'P1' is a byte register, so this bit is 90h, which is P1.0.\n",
+       1},
+      {{"-W", "-w", "x"}, "", 0},  // the last counts
+      {{"-fdiagnostics=gnu", "x"}, gnu, 0},
+      {{"-w", "-fdiagnostics=gnu", "x"}, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    write("x.asm", source);
+    std::vector<std::string> args = c.args;
+    args.insert(args.begin(), "-q");
+    const RunResult r = run(args);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    // The object is the same whatever the warnings make of the run.
+    EXPECT_EQ(read_file(work_ / "x.obj"), ":02000000C290AC\n:00000001FF\n");
+  }
 }
 
 }  // namespace

@@ -91,6 +91,17 @@ try {
   await page.keyboard.press("Control+Home");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("ArrowDown");
+  // The reference shows the operand forms of the instruction under the cursor.
+  const reference = await text(page, "#reference-forms");
+  check(reference === "ADD A,Rn · A,direct · A,@Ri · A,#data", `the reference reads "${reference}"`);
+  await page.keyboard.press("ArrowUp");
+  check((await text(page, "#reference-forms")).startsWith("MOV A,Rn · A,direct · A,@Ri · A,#data"),
+        `on line 2 the reference reads "${await text(page, "#reference-forms")}"`);
+  await page.keyboard.press("ArrowDown");
+  const directivesShown = (await text(page, "#reference-directives")).split(" ");
+  check([".org", ".db", ".equ", ".flag", ".include", ".if", ".endif"]
+    .every((word) => directivesShown.includes(word)),
+        `the directives read "${await text(page, "#reference-directives")}"`);
   await page.keyboard.press("End");
   await page.keyboard.type(" xyz");
   const good = await text(page, "#object");
@@ -98,6 +109,8 @@ try {
   await page.waitForSelector(".cm-lint-marker-error", { timeout: 10000 });
   const broken = await editorText(page);
   const expectedError = commandLine(args, broken, "hex", null);
+  // The list says what the messages say: their pane stays closed unless opened.
+  check(await page.$eval("#messages-pane", (pane) => !pane.open), "the messages pane is open");
   check(await text(page, "#messages") === expectedError.messages,
         `messages "${await text(page, "#messages")}" differ from "${expectedError.messages}"`);
   const markerBox = await (await page.$(".cm-lint-marker-error")).boundingBox();
@@ -117,6 +130,8 @@ try {
   const item = await page.waitForSelector("#diagnostic-list button");
   check((await item.textContent()).includes("line 3, column 13: ADD has no form"),
         `the list shows "${await item.textContent()}"`);
+  check((await item.textContent()).startsWith("error, stops the assembly"),
+        `the list names the kind as "${await item.textContent()}"`);
   await item.click();
   check(await cursorLine(page) === 3, `the cursor is on line ${await cursorLine(page)}, not 3`);
   check(await page.evaluate(() => window.tarvikEditor.hasFocus), "the editor has no focus");
@@ -191,6 +206,39 @@ try {
   check(await editorText(page) === blink, "the example did not load");
   check(await text(page, "#object") === commandLine(args, blink, "srec2", null).object,
         "the example's object differs");
+
+  // The example took the place of the edited text, which the page says how to bring back.
+  const exampleStatus = await text(page, "#status");
+  check(exampleStatus.endsWith("blink.asm replaced your text: Ctrl+Z brings it back"),
+        `after the example the status reads "${exampleStatus}"`);
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+z");
+  check(await editorText(page) === source, "Ctrl+Z did not bring the replaced text back");
+  // An example that replaces an example says nothing of it.
+  const beforeSecond = await runs(page);
+  await page.selectOption("#examples", "blink.asm");
+  await nextResult(page, beforeSecond);
+  const beforeThird = await runs(page);
+  await page.selectOption("#examples", "blink.asm");
+  await nextResult(page, beforeThird);
+  check(!(await text(page, "#status")).includes("replaced"), "an example replaced an example");
+
+  // Tab writes a tab; Enter indents the new line one step, however deep the line before;
+  // Escape and then Tab leave the editor.
+  await page.click(".cm-content");
+  await page.keyboard.press("Control+End");
+  await page.keyboard.press("Tab");
+  await page.keyboard.press("Tab");
+  await page.keyboard.type("nop");
+  await page.keyboard.press("Enter");
+  await page.keyboard.type("ret");
+  check((await editorText(page)).endsWith("\n\t\tnop\n\tret"),
+        `the typed lines read ${JSON.stringify((await editorText(page)).slice(-12))}`);
+  check(await page.evaluate(() => window.tarvikEditor.hasFocus), "Tab left the editor");
+  await page.keyboard.press("Escape");
+  await page.keyboard.press("Tab");
+  check(!(await page.evaluate(() => window.tarvikEditor.hasFocus)),
+        "Escape and Tab did not leave the editor");
 
   // A fix on a marker mends its line in one click, and the page assembles the mended text.
   // .if and .endif are highlighted as the directives they are, as .org is.

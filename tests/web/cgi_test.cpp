@@ -467,6 +467,28 @@ TEST(CgiHandler, DiagnosticsAndRangesAreData) {
   EXPECT_TRUE(clean.json->find("diagnostics")->items.empty());
 }
 
+TEST(CgiHandler, EveryErrorAndTheWarningsAreAnswered) {
+  // As in the editor form: each mistake is a diagnostic of its own, and a line that
+  // assembles but misleads is a warning.
+  const Answer answer =
+      post(request_body(".org 0\nmvo a, #1\nclr p1\nsjmp lopp\nloop: nop\n", "hex", std::nullopt));
+  expect_well_formed(answer, "two mistakes");
+  const std::vector<JsonValue>& diagnostics = answer.json->find("diagnostics")->items;
+  ASSERT_EQ(diagnostics.size(), 2u);
+  EXPECT_EQ(diagnostics[0].find("line")->text, "2");
+  EXPECT_EQ(diagnostics[1].find("line")->text, "4");
+  EXPECT_EQ(diagnostics[1].find("hint")->text, "did you mean 'loop'?");
+  EXPECT_EQ(answer.json->find("exit_status")->text, "1");
+
+  const Answer warned = post(request_body(".org 0\nclr p1\n", "hex", std::nullopt));
+  expect_well_formed(warned, "a warning");
+  const std::vector<JsonValue>& warnings = warned.json->find("diagnostics")->items;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0].find("kind")->text, "warning");
+  EXPECT_EQ(warnings[0].find("line")->text, "2");
+  EXPECT_EQ(warned.json->find("exit_status")->text, "0");
+}
+
 /// A source of `lines` symbol definitions, each a new name in the symbol table.
 std::string long_source(int lines) {
   std::string source;

@@ -267,11 +267,22 @@ async function cost() {
       const records = answer.json?.diagnostics ?? [];
       if (records.length > 1001) report("cost", `${what}: ${records.length} records`);
     }
+    // Errors stop being shown after 50, in the records and the messages alike; warnings are
+    // capped at 1,000 records.
     const many = await postFrom(server.port, "127.0.0.2", { source: worst[0][1], format: "hex" });
     const last = many.json?.diagnostics?.at(-1);
-    if (many.json?.diagnostics?.length !== 1001 || last?.message !== "63000 more diagnostics are not shown" ||
-        many.json?.messages?.split("\n").length !== 64001) {
-      report("cost", `the capped records: ${many.json?.diagnostics?.length}, last ${JSON.stringify(last)}`);
+    if (many.json?.diagnostics?.length !== 51 || last?.message !== "63950 more errors not shown" ||
+        many.json?.messages?.split("\n").length !== 52) {
+      report("cost", `the capped errors: ${many.json?.diagnostics?.length}, last ${JSON.stringify(last)}`);
+    }
+    const warned = await postFrom(server.port, "127.0.0.2",
+                                  { source: ".org 0\n.db " + Array(64000).fill("010").join(",") + "\n",
+                                    format: "hex" }, 20000);
+    const lastWarning = warned.json?.diagnostics?.at(-1);
+    if (warned.json?.diagnostics?.length !== 1001 ||
+        lastWarning?.message !== "63000 more diagnostics are not shown" ||
+        warned.json?.messages?.split("\n").length !== 64001 || warned.body.length >= limit) {
+      report("cost", `the capped warnings: ${warned.json?.diagnostics?.length}, last ${JSON.stringify(lastWarning)}`);
     }
   } finally {
     await server.stop();

@@ -3,9 +3,11 @@
 import { EditorView, basicSetup } from "codemirror";
 import { EditorState, Prec } from "@codemirror/state";
 import { keymap } from "@codemirror/view";
+import { indentLess, insertTab } from "@codemirror/commands";
 import { linter, lintGutter, setDiagnostics } from "@codemirror/lint";
 import { tarvikLanguage } from "./tarvik_language.js";
 
+/* global TARVIK_LANGUAGE_WORDS */
 const API = "api/assemble";
 const STORAGE_KEY = "tarvik-web-state";
 const DEBOUNCE_MS = 400;
@@ -96,6 +98,9 @@ function applyFormat() {
   argumentInput.title = hint ?? "this format has no argument";
 }
 
+// Said after the next result: what choosing an example did with the text it replaced.
+let replacedNote = null;
+
 function setStatus(text, kind) {
   statusLine.textContent = text;
   statusLine.className = kind ?? "";
@@ -146,6 +151,9 @@ function describe(record) {
 
 let lastResult = null;
 
+// What each kind of diagnostic means for the run, in the list.
+const kindNames = { fatal: "error, stops the assembly", error: "error", warning: "warning" };
+
 function showDiagnostics(records) {
   const doc = view.state.doc;
   const diagnostics = records.map((record) => {
@@ -153,7 +161,7 @@ function showDiagnostics(records) {
     return {
       from, to,
       severity: record.kind === "warning" ? "warning" : "error",
-      source: record.kind,
+      source: kindNames[record.kind] ?? record.kind,
       message: describe(record),
       actions: fixActions(record),
     };
@@ -176,7 +184,7 @@ function showDiagnostics(records) {
     button.type = "button";
     const kind = document.createElement("span");
     kind.className = "kind";
-    kind.textContent = record.kind;
+    kind.textContent = kindNames[record.kind] ?? record.kind;
     const where = record.line > 0
       ? `line ${record.line}${record.column > 0 ? `, column ${record.column}` : ""}: ` : "";
     button.append(kind, document.createTextNode(where + record.message));
@@ -213,6 +221,8 @@ function showResult(result, elapsed) {
     rangesText(result.ranges),
     `${elapsed} ms`,
   ];
+  if (replacedNote !== null) parts.push(replacedNote);
+  replacedNote = null;
   setStatus(parts.join(" · "), result.exit_status === 0 ? "" : "failed");
 }
 
@@ -288,14 +298,49 @@ async function loadExamples() {
     if (!select.value) return;
     const response = await fetch("examples/" + encodeURIComponent(select.value));
     const text = await response.text();
+    // The text it replaces stays in the editor's history.
+    if (view.state.doc.toString() !== pristineText) {
+      replacedNote = `${select.value} replaced your text: Ctrl+Z brings it back`;
+    }
     view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    pristineText = text;
     select.value = "";
     assembleNow();
   });
 }
 
+/// The reference's line for the instruction on the cursor's line: its operand forms, as the
+/// assembler's instruction-form rows spell them.
+function showReference(state) {
+  const text = state.doc.lineAt(state.selection.main.head).text;
+  const word = /^\s*(?:[A-Za-z_]\w*\s*:)?\s*([A-Za-z]+)\b/.exec(text)?.[1]?.toLowerCase();
+  const forms = word === undefined ? undefined : TARVIK_LANGUAGE_WORDS.forms[word];
+  $("reference-forms").textContent = forms === undefined
+    ? "The cursor on an instruction shows its operand forms here."
+    : `${word.toUpperCase()} ${forms.map((form) => form || "(no operand)").join(" · ")}`;
+}
+
+/// Enter: a new line indented by one tab when the line before is indented, however deeply,
+/// so that indentation never piles up; otherwise not indented.
+function newLineOneStep(view) {
+  const { state } = view;
+  const range = state.selection.main;
+  const before = state.doc.lineAt(range.from).text;
+  const indented = /^\s+\S/.test(before);
+  const insert = "\n" + (indented ? "\t" : "");
+  view.dispatch(state.update({
+    changes: { from: range.from, to: range.to, insert },
+    selection: { anchor: range.from + insert.length },
+    scrollIntoView: true,
+    userEvent: "input",
+  }));
+  return true;
+}
+
 const initial = readFragment() ?? readStorage() ?? { source: defaultSource, format: "hex",
                                                       argument: null };
+// The text as an example or the greeting left it: replacing it loses nothing.
+let pristineText = defaultSource;
 if (objectFileNames[initial.format] === undefined) initial.format = "hex";
 formatSelect.value = initial.format;
 argumentInput.value = initial.argument ?? "";
@@ -313,6 +358,9 @@ const view = new EditorView({
       Prec.highest(keymap.of([
         { key: "Ctrl-Enter", run: assembleNow },
         { key: "Mod-Enter", run: assembleNow },
+        // Tab writes a tab, as the columns of a source want; Escape then Tab leaves the editor.
+        { key: "Tab", run: insertTab, shift: indentLess },
+        { key: "Enter", run: newLineOneStep },
       ])),
       basicSetup,
       tarvikLanguage,
@@ -325,6 +373,7 @@ const view = new EditorView({
       linter(null),
       lintGutter(),
       EditorView.updateListener.of((update) => {
+        if (update.docChanged || update.selectionSet) showReference(update.state);
         if (update.docChanged) {
           saveState();
           scheduleAssemble();
@@ -334,6 +383,9 @@ const view = new EditorView({
   }),
 });
 window.tarvikEditor = view;
+$("reference-directives").textContent =
+  TARVIK_LANGUAGE_WORDS.directives.map((word) => "." + word).join(" ");
+showReference(view.state);
 
 formatSelect.addEventListener("change", () => {
   applyFormat();

@@ -106,3 +106,24 @@ a:	nop ; ERROR: syntax error ; AT: 1-2 'a' is a reserved word and cannot name a 
 
 ; two statements on one line
 	nop nop ; ERROR: syntax error ; AT: 6-9 one statement per line: 'nop' begins another ; HINT: put it on a line of its own
+
+; a misspelt label
+	sjmp lopp ; ERROR: Undefined symbol lopp ; AT: 7-11 undefined symbol 'lopp' ; HINT: did you mean 'loop'?
+
+; a misspelt register name
+	mov scn, #50h ; ERROR: Undefined symbol scn ; AT: 6-9 undefined symbol 'scn' ; HINT: did you mean 'SCON'?
+
+; hexadecimal without its leading digit
+	mov a, #FFh ; ERROR: Undefined symbol FFh ; AT: 10-13 'FFh' is a name, not a number ; HINT: write '0FFh': a hexadecimal number begins with a digit ; FIX: mov a, #0FFh
+
+; a number with a letter of no base
+	.db 12G ; ERROR: syntax error ; AT: 6-9 '12G' is not a number ; HINT: a number is digits and at most one suffix: h for hexadecimal (0FFh), b for binary, o for octal, d for decimal
+
+; the same after a leading zero
+	mov a, #0FFG ; ERROR: Invalid octal digit: F ; AT: 10-14 '0FFG' is not a number ; HINT: a number is digits and at most one suffix: h for hexadecimal (0FFh), b for binary, o for octal, d for decimal
+
+; MOVC through @DPTR
+	movc a, @dptr ; ERROR: syntax error ; AT: 10-15 MOVC has no form 'movc a, @dptr' ; HINT: MOVC reads code memory at @A+DPTR: write 'movc a, @a+dptr' ; FIX: movc a, @a+dptr
+
+; a control of an Intel-style source
+$MOD51 ; ERROR: syntax error ; AT: 1-7 '$MOD51' is a control of Intel-style assemblers ; HINT: assemble such a source with -fsyntax=intel

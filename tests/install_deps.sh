@@ -18,6 +18,8 @@ packages=(
   lighttpd
   chromium
   chromium-driver
+  emscripten
+  node-acorn
 )
 # Node.js may come from elsewhere than Debian, with npm inside it: what counts is the command.
 command -v node >/dev/null || packages+=(nodejs)

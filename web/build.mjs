@@ -6,12 +6,17 @@
 // menu must offer exactly the assembler's formats.
 // app.js is the bundle of src/main.js with CodeMirror; index.html and style.css are copied;
 // examples/ receives the example programs and index.json, the menu's list of them.
+// simulator.wasm is the simulator compiled from src/ by emscripten's em++ (TARVIK_EMXX names
+// another one; TARVIK_EMXX=none builds the page without it, which then says why it cannot run
+// programs).
 import { build } from "esbuild";
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
 import { existsSync } from "node:fs";
-import { copyFile, mkdir, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import { copyFile, mkdir, mkdtemp, readFile, readdir, rm, writeFile } from "node:fs/promises";
+import os from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { promisify } from "node:util";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outdir = path.resolve(process.argv[2] ?? path.join(here, "dist"));
@@ -32,8 +37,70 @@ if ([...pageFormats].sort().join(" ") !== [...words.formats].sort().join(" ")) {
   process.exit(1);
 }
 
+/// The sources the module is made of: its binding and, through their includes, every source
+/// file whose header it reaches.
+async function simulatorSources(srcDir) {
+  const sources = [];
+  const seen = new Set();
+  const visit = async (file) => {
+    if (seen.has(file)) return;
+    seen.add(file);
+    if (file.endsWith(".cpp")) sources.push(file);
+    const text = await readFile(path.join(srcDir, file), "utf8");
+    for (const [, header] of text.matchAll(/^\s*#\s*include\s*"([^"]+)"/gm)) {
+      await visit(header);
+      const body = header.replace(/\.h$/, ".cpp");
+      if (body !== header && existsSync(path.join(srcDir, body))) await visit(body);
+    }
+  };
+  await visit("simulate/wasm_api.cpp");
+  return sources;
+}
+
+/// Compiles the simulator into outdir/simulator.wasm; returns null when it was built, or why
+/// it was not.
+async function buildSimulator() {
+  const emxx = process.env.TARVIK_EMXX ?? "em++";
+  if (emxx === "none") return "this page was built without WebAssembly (TARVIK_EMXX=none)";
+  const run = promisify(execFile);
+  // Debian's em++ runs its JavaScript tools with the system's Node.js modules.
+  const env = { ...process.env, NODE_PATH: [process.env.NODE_PATH, "/usr/share/nodejs"]
+    .filter(Boolean).join(":") };
+  try {
+    await run(emxx, ["--version"], { env });
+  } catch (_) {
+    return `this page was built without WebAssembly: ${emxx} (emscripten) was not found`;
+  }
+  const srcDir = path.join(here, "..", "src");
+  const sources = await simulatorSources(srcDir);
+  const work = await mkdtemp(path.join(os.tmpdir(), "tarvik-wasm-"));
+  try {
+    const flags = ["-std=c++20", "-O2", "-Wall", "-Wextra", "-Wpedantic", "-I", srcDir];
+    const objects = sources.map((file, i) => path.join(work, `${i}.o`));
+    let next = 0;
+    const worker = async () => {
+      while (next < sources.length) {
+        const i = next++;
+        await run(emxx, [...flags, "-c", path.join(srcDir, sources[i]), "-o", objects[i]], { env });
+      }
+    };
+    const jobs = Math.max(1, Math.min(8, os.cpus().length));
+    await Promise.all(Array.from({ length: jobs }, worker));
+    // A module of its own: no JavaScript glue, one stub import (WASI's proc_exit).
+    await run(emxx, ["-O2", "-sSTANDALONE_WASM", "--no-entry", "-o",
+                     path.join(outdir, "simulator.wasm"), ...objects], { env });
+  } catch (error) {
+    console.error(`build.mjs: em++ failed:\n${error.stderr ?? error.message}`);
+    process.exit(1);
+  } finally {
+    await rm(work, { recursive: true, force: true });
+  }
+  return null;
+}
+
 await rm(outdir, { recursive: true, force: true });
 await mkdir(path.join(outdir, "examples"), { recursive: true });
+const simulatorMissing = await buildSimulator();
 await build({
   entryPoints: [path.join(here, "src", "main.js")],
   bundle: true,
@@ -43,9 +110,12 @@ await build({
   target: "es2020",
   outfile: path.join(outdir, "app.js"),
   logLevel: "warning",
-  define: { TARVIK_LANGUAGE_WORDS: JSON.stringify(words) },
+  define: {
+    TARVIK_LANGUAGE_WORDS: JSON.stringify(words),
+    TARVIK_SIMULATOR_MISSING: JSON.stringify(simulatorMissing),
+  },
 });
-for (const file of ["index.html", "style.css"]) {
+for (const file of ["index.html", "style.css", "simulator.css"]) {
   await copyFile(path.join(here, file), path.join(outdir, file));
 }
 
@@ -59,4 +129,4 @@ for (const file of (await readdir(examplesDir)).filter((f) => f.endsWith(".asm")
   await copyFile(path.join(examplesDir, file), path.join(outdir, "examples", file));
 }
 await writeFile(path.join(outdir, "examples", "index.json"), JSON.stringify(examples, null, 1));
-console.log(`page built in ${outdir}`);
+console.log(`page built in ${outdir}` + (simulatorMissing ? `; ${simulatorMissing}` : ""));

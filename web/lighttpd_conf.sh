@@ -84,7 +84,7 @@ worker_connections=$(((max_connections + processes - 1) / processes))
 max_fds=$((2 * worker_connections + 64))
 workers=""
 if ((processes > 1)); then workers="server.max-worker = $processes"; fi
-page_policy="default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self' data:; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"
+page_policy="default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; style-src 'self'; img-src 'self' data:; connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'"
 api_policy="default-src 'none'; frame-ancestors 'none'; base-uri 'none'; form-action 'none'"
 
 cat <<CONF
@@ -114,6 +114,7 @@ mimetype.assign = (
   ".js" => "text/javascript; charset=utf-8",
   ".css" => "text/css; charset=utf-8",
   ".json" => "application/json",
+  ".wasm" => "application/wasm",
   ".asm" => "text/plain; charset=utf-8",
 )
 # Every error the server finds itself (a malformed request, an unknown method, a missing

@@ -26,7 +26,8 @@ if [[ ! -d "$web/node_modules" ]]; then
   (cd "$web" && npm ci --no-audit --no-fund)
 fi
 if [[ ! -f "$web/dist/app.js" ]] ||
-   [[ -n "$(find "$web/src" "$web/index.html" "$web/style.css" "$web/build.mjs" "$root/examples" \
+   [[ -n "$(find "$web/src" "$web/index.html" "$web/style.css" "$web/simulator.css" \
+              "$web/build.mjs" "$root/examples" "$root/src/simulate" \
               -newer "$web/dist/app.js" -print -quit)" ]]; then
   node "$web/build.mjs" "$web/dist"
 fi

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/source_chars.h"
@@ -108,47 +109,91 @@ std::vector<ProgramSymbol> read_symbol_file(std::string_view text) {
   return symbols;
 }
 
-std::vector<std::string> read_listing_lines(std::string_view text) {
-  std::vector<std::string> lines(0x10000);
-  // A listed line with code: four hexadecimal digits of address, ": ", the bytes from column
-  // 6 and the source from column 19.
+namespace {
+
+/// An instruction's text from the source part of a listing row: without label, comment and
+/// surplus blanks; empty for a directive or a line with no statement.
+std::string instruction_text(std::string_view source) {
+  const std::size_t comment = source.find(';');
+  if (comment != std::string_view::npos) source = source.substr(0, comment);
+  // Drop a label: a name and a colon before the first blank.
+  const std::size_t colon = source.find(':');
+  if (colon != std::string_view::npos &&
+      source.substr(0, colon).find_first_of(" \t'\"") == std::string_view::npos) {
+    source.remove_prefix(colon + 1);
+  }
+  source = trim(source);
+  if (source.empty() || source.front() == '.') return {};
+  std::string compact;
+  bool blank = false;
+  for (const char c : source) {
+    if (c == ' ' || c == '\t') {
+      blank = true;
+      continue;
+    }
+    if (blank && !compact.empty()) compact.push_back(' ');
+    blank = false;
+    compact.push_back(c);
+  }
+  return compact;
+}
+
+}  // namespace
+
+std::vector<ListedLine> read_listing_map(std::string_view text) {
+  // A row: the address as four hexadecimal digits and ": " (or six blanks), four byte fields
+  // of three columns from column 6, a blank and the source from column 19. Only the last row
+  // of a line carries its source, so every other row is exactly 18 columns long.
   constexpr std::size_t source_column = 19;
+  std::vector<ListedLine> lines;
+  ListedLine line;
+  bool first_row = true;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     const std::string_view row = text.substr(0, end);
     text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
-    if (row.size() <= source_column || row[4] != ':' || row[5] != ' ' || row[6] == ' ') continue;
-    unsigned address = 0;
-    bool valid = true;
-    for (std::size_t i = 0; i < 4; ++i) {
-      const int digit = hex_digit(row[i]);
-      valid = valid && digit >= 0;
-      address = address << 4 | static_cast<unsigned>(digit < 0 ? 0 : digit);
-    }
-    if (!valid || hex_digit(row[6]) < 0) continue;
-    std::string_view source = row.substr(source_column);
-    const std::size_t comment = source.find(';');
-    if (comment != std::string_view::npos) source = source.substr(0, comment);
-    // Drop a label: a name and a colon before the first blank.
-    const std::size_t colon = source.find(':');
-    if (colon != std::string_view::npos &&
-        source.substr(0, colon).find_first_of(" \t'\"") == std::string_view::npos) {
-      source.remove_prefix(colon + 1);
-    }
-    source = trim(source);
-    if (source.empty() || source.front() == '.') continue;
-    std::string compact;
-    bool blank = false;
-    for (const char c : source) {
-      if (c == ' ' || c == '\t') {
-        blank = true;
-        continue;
+    if (first_row && row.size() >= 6 && row[4] == ':' && row[5] == ' ') {
+      unsigned address = 0;
+      bool valid = true;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const int digit = hex_digit(row[i]);
+        valid = valid && digit >= 0;
+        address = address << 4 | static_cast<unsigned>(digit < 0 ? 0 : digit);
       }
-      if (blank && !compact.empty()) compact.push_back(' ');
-      blank = false;
-      compact.push_back(c);
+      line.has_address = valid;
+      line.address = static_cast<std::uint16_t>(valid ? address : 0);
     }
-    lines[address] = compact;
+    for (std::size_t field = 6; field + 1 < source_column - 1 && field + 1 < row.size();
+         field += 3) {
+      if (hex_digit(row[field]) >= 0 && hex_digit(row[field + 1]) >= 0) ++line.byte_count;
+    }
+    if (row.size() < source_column) {
+      first_row = false;
+      continue;
+    }
+    // A line of a macro's expansion is marked with '+' and follows the line of the call.
+    const bool expanded = row[source_column] == '+' && !lines.empty();
+    if (line.has_address && line.byte_count > 0 && line.byte_count <= 3) {
+      line.instruction = instruction_text(row.substr(source_column + (expanded ? 1 : 0)));
+    }
+    if (!expanded) {
+      lines.push_back(std::move(line));
+    } else if (!line.instruction.empty()) {
+      lines.back().expansion.push_back({line.address, std::move(line.instruction)});
+    }
+    line = ListedLine{};
+    first_row = true;
+  }
+  return lines;
+}
+
+std::vector<std::string> read_listing_lines(std::string_view text) {
+  std::vector<std::string> lines(0x10000);
+  for (ListedLine& line : read_listing_map(text)) {
+    if (!line.instruction.empty()) lines[line.address] = std::move(line.instruction);
+    for (ListedInstruction& expanded : line.expansion) {
+      lines[expanded.address] = std::move(expanded.text);
+    }
   }
   return lines;
 }

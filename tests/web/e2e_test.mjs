@@ -1,6 +1,8 @@
 // Through lighttpd on 127.0.0.1: every example, in every format (with and without -A where a
 // format reads it), comes back as the command line writes it, byte for byte; the page and
 // the errors of the server itself carry the security headers.
+import { existsSync } from "node:fs";
+import path from "node:path";
 import {
   commandLine, compareWithCommandLine, deadline, examples, fail, formats, needServerTools,
   post, securityProblems, startServer, testArguments,
@@ -36,15 +38,22 @@ try {
   }
 
   // The page, its script and the examples menu, with the page's policy.
-  for (const [file, type] of [["", "text/html"], ["app.js", "text/javascript"],
-                              ["examples/index.json", "application/json"]]) {
+  // The simulator's module (when em++ built it) comes with the type that WebAssembly's
+  // streaming compilation needs; the policy lets the page compile it and evaluate nothing else.
+  const pageFiles = [["", "text/html"], ["app.js", "text/javascript"],
+                     ["examples/index.json", "application/json"]];
+  if (existsSync(path.join(args.docroot, "simulator.wasm"))) {
+    pageFiles.push(["simulator.wasm", "application/wasm"]);
+  }
+  for (const [file, type] of pageFiles) {
     const response = await fetch(new URL(file, server.url));
     if (response.status !== 200) problems.push(`/${file}: status ${response.status}`);
     if (!(response.headers.get("content-type") ?? "").startsWith(type)) {
       problems.push(`/${file}: content type ${response.headers.get("content-type")}`);
     }
     const policy = response.headers.get("content-security-policy") ?? "";
-    if (!policy.includes("script-src 'self'") || policy.includes("unsafe-inline")) {
+    if (!policy.includes("script-src 'self' 'wasm-unsafe-eval';") ||
+        policy.includes("unsafe-inline") || policy.includes("'unsafe-eval'")) {
       problems.push(`/${file}: policy "${policy}"`);
     }
     if (response.headers.get("x-content-type-options") !== "nosniff") {

@@ -6,6 +6,7 @@ import { keymap } from "@codemirror/view";
 import { indentLess, insertTab } from "@codemirror/commands";
 import { linter, lintGutter, setDiagnostics } from "@codemirror/lint";
 import { tarvikLanguage } from "./tarvik_language.js";
+import { createSimulatorPanel } from "./simulator_panel.js";
 
 /* global TARVIK_LANGUAGE_WORDS */
 const API = "api/assemble";
@@ -150,6 +151,7 @@ function describe(record) {
 }
 
 let lastResult = null;
+let simulator = null;
 
 // What each kind of diagnostic means for the run, in the list.
 const kindNames = { fatal: "error, stops the assembly", error: "error", warning: "warning" };
@@ -206,7 +208,7 @@ function showDiagnostics(records) {
 
 let shownRuns = 0;
 
-function showResult(result, elapsed) {
+function showResult(result, elapsed, source) {
   lastResult = result;
   // How many results the page has shown: lets a script wait for the next one.
   statusLine.dataset.runs = String(++shownRuns);
@@ -224,6 +226,7 @@ function showResult(result, elapsed) {
   if (replacedNote !== null) parts.push(replacedNote);
   replacedNote = null;
   setStatus(parts.join(" · "), result.exit_status === 0 ? "" : "failed");
+  simulator?.assembled(result, source);
 }
 
 let sequence = 0;
@@ -254,7 +257,7 @@ async function assemble() {
     setStatus(`HTTP ${response.status}: ${message}`, "failed");
     return;
   }
-  showResult(body, elapsed);
+  showResult(body, elapsed, state.source);
 }
 
 let timer = null;
@@ -383,6 +386,7 @@ const view = new EditorView({
   }),
 });
 window.tarvikEditor = view;
+simulator = createSimulatorPanel(view, $("simulator-pane"), $("simulator-toggle"));
 $("reference-directives").textContent =
   TARVIK_LANGUAGE_WORDS.directives.map((word) => "." + word).join(" ");
 showReference(view.state);

@@ -3,6 +3,7 @@
 
   full_image.asm        ~25,000 lines of 8051 code filling 0x2000 up to about 0xFFF0
   full_image_sdas.asm   the same program in the syntax of SDCC's sdas8051 (same bytes)
+  full_image_intel.asm  the same program in TARVIK's Intel-style syntax (same bytes)
   scale_10k.asm, scale_100k.asm, scale_1m.asm
                         10,000 / 100,000 / 1,000,000 lines: many .equ symbols,
                         comments, labels and a bounded share of code (2 lines in 100)
@@ -14,6 +15,7 @@ Usage: gen_sources.py WORKDIR
 import bisect
 import os
 import random
+import re
 import sys
 
 CODE_START = 0x2000
@@ -474,6 +476,40 @@ def header(rng, n_byte, n_word, n_ram, n_flags, prefix):
     return t_lines, s_lines, byte_consts, word_consts, ram_vars, flags
 
 
+# The default syntax's forms that the Intel-style syntax writes otherwise; the rest of a line
+# (mnemonics, registers, labels, suffixed numbers, character constants, strings, comments)
+# reads the same in both.
+INTEL_DIRECTIVE = re.compile(r"^((?:[A-Za-z_][A-Za-z0-9_]*:)?\s*)\.(org|db|byte|dw|end)\b")
+INTEL_DEFINITION = re.compile(r"^\.(equ|flag) ([A-Za-z_][A-Za-z0-9_]*), ")
+INTEL_HEX_PREFIX = re.compile(r"\b0[xX]([0-9A-Fa-f]+)\b")
+
+
+def intel_line(line):
+    """The Intel-style twin of a line of the full image: the same statement, the same bytes."""
+    quote, at = None, 0
+    for at, c in enumerate(line):
+        if quote:
+            quote = None if c == quote else quote
+        elif c in "'\"":
+            quote = c
+        elif c == ";":
+            break
+    else:
+        at = len(line)
+    code, semicolon, comment = line[:at], line[at:at + 1], line[at + 1:]
+    definition = INTEL_DEFINITION.match(code)
+    if definition:
+        word = "EQU" if definition.group(1) == "equ" else "BIT"
+        code = "%s %s %s" % (definition.group(2), word, code[definition.end():])
+    code = INTEL_DIRECTIVE.sub(lambda m: m.group(1) + {"byte": "DB"}.get(
+        m.group(2).lower(), m.group(2).upper()), code)
+    code = INTEL_HEX_PREFIX.sub(lambda m: "0%sH" % m.group(1), code)
+    code = code.replace(" >> ", " SHR ").replace(" & ", " AND ")
+    # The location counter as a branch target.
+    code = re.sub(r",\*$|(\s)\*$", lambda m: m.group(0).replace("*", "$"), code.rstrip())
+    return code + (("\t" if code else "") + semicolon + comment if semicolon else "")
+
+
 def write_full_image(workdir):
     rng = random.Random(8051)
     t_lines = ["; full image: a program that fills the code space from 2000h"]
@@ -511,6 +547,8 @@ def write_full_image(workdir):
         f.write("\n".join(t_lines) + "\n")
     with open(os.path.join(workdir, "full_image_sdas.asm"), "w") as f:
         f.write("\n".join(s_lines) + "\n")
+    with open(os.path.join(workdir, "full_image_intel.asm"), "w") as f:
+        f.write("\n".join(intel_line(line) for line in t_lines) + "\n")
     return len(t_lines), stream.addr
 
 

@@ -98,6 +98,24 @@ def main():
     print("  %-34s %10.2f x" % ("peer / floor", peer / floor))
     print("  (compiler: %s)" % meta.get("compiler", "?"))
 
+    # The same program in the Intel-style syntax, paired with the default syntax's run.
+    if "tarvik_intel" in full and "full_image_intel" in lines:
+        ti = full["tarvik_intel"]["median"]
+        ni = lines["full_image_intel"]
+        per_default, per_intel = t / n, ti / ni
+        print()
+        print("Per line, default syntax against the Intel-style syntax (the same program):")
+        print("  %-34s %10.1f ns/line" % ("default syntax, wall time", per_default * 1e9))
+        print("  %-34s %10.1f ns/line" % ("Intel-style syntax, wall time", per_intel * 1e9))
+        print("  %-34s %10.2f x" % ("Intel-style / default, wall", per_intel / per_default))
+        if instructions.get("full_image") and instructions.get("full_image_intel"):
+            ir_d = int(instructions["full_image"].replace(",", "")) / n
+            ir_i = int(instructions["full_image_intel"].replace(",", "")) / ni
+            print("  %-34s %10.0f / %.0f instructions a line" % ("default / Intel-style",
+                                                                  ir_d, ir_i))
+            print("  %-34s %10.2f x   goal <= 1 (as fast): %s" %
+                  ("Intel-style / default, callgrind", ir_i / ir_d, verdict(ir_i <= ir_d)))
+
     print()
     print("Scaling (median wall time per line, hyperfine):")
     per_line = {}
@@ -139,12 +157,12 @@ def main():
     print()
     print("Instruction counts (callgrind, independent of machine noise):")
     ir_per_line = {}
-    for name in ("full_image", "scale_10k", "scale_100k", "scale_1m"):
+    for name in ("full_image", "full_image_intel", "scale_10k", "scale_100k", "scale_1m"):
         if name not in instructions or not instructions[name]:
             continue
         ir = int(instructions[name].replace(",", ""))
         ir_per_line[name] = ir / lines[name]
-        print("  %-12s %15s instructions %9.0f per line" % (name, "{:,}".format(ir),
+        print("  %-16s %15s instructions %9.0f per line" % (name, "{:,}".format(ir),
                                                              ir_per_line[name]))
     if "full_image" in ir_per_line:
         print("  full image: %.0f instructions per line   goal <= 1000: %s" %

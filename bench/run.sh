@@ -53,10 +53,13 @@ cd "$work"
 # The object and listing files that `tarvik NAME.asm` writes beside the source.
 object_of() { echo "${1%.asm}.obj"; }
 listing_of() { echo "${1%.asm}.lst"; }
+# The options a source is assembled with: the Intel-style twin names its syntax.
+options_of() { if [[ "$1" == *_intel.asm ]]; then echo "-fsyntax=intel"; fi; }
 
 step "check: every source assembles without a diagnostic"
-for src in full_image.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
-  if ! "$tarvik" "$src" >/dev/null 2>"$results/${src%.asm}.stderr"; then
+for src in full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
+  # shellcheck disable=SC2046
+  if ! "$tarvik" $(options_of "$src") "$src" >/dev/null 2>"$results/${src%.asm}.stderr"; then
     echo "tarvik failed on $src:" >&2
     head -5 "$results/${src%.asm}.stderr" >&2
     exit 1
@@ -75,6 +78,8 @@ sdld -i full_image_sdas.ihx full_image_sdas.rel >/dev/null
 srec_cmp "$(object_of full_image.asm)" -intel full_image_sdas.ihx -intel
 srec_cat "$(object_of full_image.asm)" -intel -offset -0x2000 -o "$results/full_image.bin" -binary
 echo "identical: $(wc -c <"$results/full_image.bin") bytes of code from 2000h" >&2
+srec_cmp "$(object_of full_image.asm)" -intel "$(object_of full_image_intel.asm)" -intel
+echo "identical: the Intel-style twin of the full image" >&2
 
 listing_bytes=$(wc -c <"$(listing_of full_image.asm)")
 object_bytes=$(wc -c <"$(object_of full_image.asm)")
@@ -86,7 +91,7 @@ floor_linkage $(readelf -l "$floor" | grep -q INTERP && echo dynamic || echo sta
 tarvik_listing_bytes $listing_bytes
 tarvik_object_bytes $object_bytes
 EOF
-for src in full_image.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
+for src in full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
   echo "lines_${src%.asm} $(wc -l <"$src")" >>"$results/meta.txt"
   echo "bytes_${src%.asm} $(wc -c <"$src")" >>"$results/meta.txt"
 done
@@ -100,6 +105,7 @@ fi
 step "wall time: full image, floor and peer, in the same run (hyperfine)"
 hyperfine -N --warmup 5 --min-runs "$runs" --export-json "$results/full.json" \
   -n tarvik "$tarvik full_image.asm" \
+  -n tarvik_intel "$tarvik -fsyntax=intel full_image_intel.asm" \
   -n floor "$floor full_image.asm floor.lst $listing_bytes floor.obj $object_bytes" \
   -n peer "sh -c 'sdas8051 -o full_image_sdas.asm && sdld -i full_image_sdas.ihx full_image_sdas.rel'" \
   -n peer_with_listing "sh -c 'sdas8051 -lo full_image_sdas.asm && sdld -i full_image_sdas.ihx full_image_sdas.rel'" \
@@ -124,12 +130,13 @@ echo "floor $(grep 'Maximum resident set size' "$results/time_floor.txt" | awk '
   >>"$results/memory.txt"
 
 step "instruction counts (valgrind --tool=callgrind)"
-callgrind_sources=(full_image.asm scale_10k.asm scale_100k.asm)
+callgrind_sources=(full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm)
 if [[ "$detail_1m" == 1 ]]; then callgrind_sources+=(scale_1m.asm); fi
 for src in "${callgrind_sources[@]}"; do
   name="${src%.asm}"
+  # shellcheck disable=SC2046
   valgrind --tool=callgrind --callgrind-out-file="$results/callgrind.$name.out" \
-    "$tarvik" "$src" >/dev/null 2>"$results/callgrind.$name.log"
+    "$tarvik" $(options_of "$src") "$src" >/dev/null 2>"$results/callgrind.$name.log"
   echo "$name $(grep -m1 'Collected' "$results/callgrind.$name.log" | awk '{print $NF}')" \
     >>"$results/callgrind.txt"
   callgrind_annotate "$results/callgrind.$name.out" 2>/dev/null | head -40 \

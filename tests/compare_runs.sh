@@ -90,10 +90,13 @@ for in in "$inputs"/*/; do
     run "$old" "$in" "$work/old.$form" "$form"
     run "$new" "$in" "$work/new.$form" "$form"
   done
-  # A folder case whose args ask for the gnu form writes it in both runs.
+  # A folder case whose args ask for the gnu form writes it in both runs: what only a newer
+  # build writes is taken out of both, so that two builds that both write it compare equal.
   if grep -qs -- '-fdiagnostics=gnu' "$in/args"; then
-    strip_new "$work/new.plain/stderr" >"$work/new.plain/stderr.core"
-    mv "$work/new.plain/stderr.core" "$work/new.plain/stderr"
+    for side in old new; do
+      strip_new "$work/$side.plain/stderr" >"$work/$side.plain/stderr.core"
+      mv "$work/$side.plain/stderr.core" "$work/$side.plain/stderr"
+    done
   fi
   if ! diff -r "$work/old.plain" "$work/new.plain" >/dev/null; then
     plain_diff=$((plain_diff + 1))

@@ -1,6 +1,7 @@
 #include "assemble/code_emitter.h"
 
 #include <algorithm>
+#include <bit>
 #include <string>
 
 #include "base/diagnostics.h"
@@ -10,29 +11,38 @@
 
 namespace tarvik {
 
-void CodeEmitter::advance_location(std::int32_t count) {
-  if (count > 0) {
-    if (state_.current_pass == Pass::emit) {
-      // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
-      const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
-      const std::int64_t last =
-          std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
-      if (!fillers_) fillers_ = std::make_unique_for_overwrite<Filler[]>(used_map_.size());
-      const Filler filler{state_.line_number, state_.source_file};
-      for (std::int64_t address = first; address <= last; ++address) {
-        const auto bit = static_cast<std::size_t>(address);
-        if (used_map_[bit]) overlap(static_cast<std::uint32_t>(address));
-        used_map_[bit] = true;
-        fillers_[bit] = filler;
-      }
+void CodeEmitter::mark_used(std::int32_t count) {
+  // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
+  const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
+  const std::int64_t last =
+      std::min<std::int64_t>(std::int64_t{location_counter} + count - 1, 0xFFFF);
+  if (!fillers_) fillers_ = std::make_unique_for_overwrite<Filler[]>(address_count);
+  const Filler filler{state_.line_number, state_.source_file};
+  for (std::int64_t from = first; from <= last;) {
+    const auto word = static_cast<std::size_t>(from >> 6);
+    const auto low = static_cast<unsigned>(from & 63);
+    const std::int64_t to = std::min<std::int64_t>(last, static_cast<std::int64_t>(word) * 64 + 63);
+    const auto width = static_cast<unsigned>(to - from + 1);
+    const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
+                               << low;
+    if (const std::uint64_t covered = used_map_[word] & mask; covered != 0) {
+      // The first address covered already is where the overlap is reported; the ones before
+      // it are this line's, as a run that goes on after the report expects.
+      const auto bit = static_cast<unsigned>(std::countr_zero(covered));
+      const std::size_t address = word * 64 + bit;
+      used_map_[word] |= mask & ((std::uint64_t{1} << bit) - 1);
+      std::fill(&fillers_[static_cast<std::size_t>(from)], &fillers_[address], filler);
+      overlap(static_cast<std::uint32_t>(address));
     }
-    location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
-                                                 static_cast<std::uint32_t>(count));
+    used_map_[word] |= mask;
+    std::fill(&fillers_[static_cast<std::size_t>(from)],
+              &fillers_[static_cast<std::size_t>(to)] + 1, filler);
+    from = to + 1;
   }
-  // A statement may leave the counter at 0xFFFF but not beyond; a negative counter is beyond.
-  if (static_cast<std::uint32_t>(location_counter) > 0xFFFFu) {
-    diag_.fatal("Location counter has exceeded 16-bits");
-  }
+}
+
+void CodeEmitter::location_beyond_16_bits() {
+  diag_.fatal("Location counter has exceeded 16-bits");
 }
 
 void CodeEmitter::overlap(std::uint32_t address) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,8 +33,16 @@ class CodeEmitter {
   std::int32_t location_counter = start_address;
 
   /// Moves the counter by a line's byte count: marks and checks overlap in the second pass,
-  /// then enforces the 16-bit limit in both passes.
-  void advance_location(std::int32_t count);
+  /// then enforces the 16-bit limit in both passes. Inline: every line passes here.
+  void advance_location(std::int32_t count) {
+    if (count > 0) {
+      if (state_.current_pass == Pass::emit) mark_used(count);
+      location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
+                                                   static_cast<std::uint32_t>(count));
+    }
+    // A statement may leave the counter at 0xFFFF but not beyond; a negative counter is beyond.
+    if (static_cast<std::uint32_t>(location_counter) > 0xFFFFu) location_beyond_16_bits();
+  }
   /// Sends the low 8 bits of `value` to the object writer and records it for the listing.
   void put_code_byte(std::int32_t value);
   /// Bits 15..8, then bits 7..0.
@@ -58,7 +65,13 @@ class CodeEmitter {
   RunState& state_;
   Diagnostics& diag_;
   ObjectWriter& writer_;
-  std::bitset<65536> used_map_;
+  /// Marks the `count` addresses from the counter as covered; fatal at one covered already.
+  void mark_used(std::int32_t count);
+  [[noreturn]] void location_beyond_16_bits();
+  /// One bit for each address of 0..0xFFFF, 64 addresses to a word, so that a line's bytes
+  /// are tested and marked a word at a time.
+  static constexpr std::size_t address_count = 65536;
+  std::array<std::uint64_t, address_count / 64> used_map_{};
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
   bool output_stopped_ = false;

@@ -740,10 +740,9 @@ ExprPiece Parser::operand_piece(std::int32_t value) {
 Parser::ExprValue Parser::parse_expr_above(int min_level) {
   const StackCheck check(depth_);
   ExprValue left = parse_expr_operand();
-  const std::uint8_t* const levels = binary_levels_;
   for (;;) {
     const int op = peek();
-    const int level = levels[op];
+    const int level = binary_levels_[op];
     if (level == 0 || level < min_level) return left;
     const std::size_t op_offset = lexer_.token_offset();
     shift();
@@ -765,13 +764,15 @@ Parser::ExprValue Parser::parse_expr_operand() {
   const StackCheck check(depth_);
   if (expr_depth_ > 0) [[unlikely]]
     record_operand();
-  switch (peek()) {
-    case TK_NUMBER: {
-      const std::int32_t number = peek_value().number;
-      shift();
-      reduce(1);
-      return known(static_cast<std::uint32_t>(number));
-    }
+  const int kind = peek();
+  // A number is the most common operand: it is told apart before the switch over the rest.
+  if (kind == TK_NUMBER) {
+    const std::int32_t number = peek_value().number;
+    shift();
+    reduce(1);
+    return known(static_cast<std::uint32_t>(number));
+  }
+  switch (kind) {
     case '*':
     case '$':
       // In operand position the star (or the dollar) is the address of the statement's

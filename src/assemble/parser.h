@@ -193,8 +193,10 @@ class Parser {
   /// The relations, the logical operators and the Intel-style operator words.
   [[gnu::noinline]] ExprValue apply_word_operator(int op, ExprValue left, ExprValue right,
                                                   std::size_t op_offset);
-  /// `op_offset` is where the operator stands, for the report of a division by zero.
-  ExprValue apply_binary(int op, ExprValue left, ExprValue right, std::size_t op_offset);
+  /// `op_offset` is where the operator stands, for the report of a division by zero. Inline:
+  /// the word operators' call back into it would otherwise keep it out of the expression loop.
+  [[gnu::always_inline]] inline ExprValue apply_binary(int op, ExprValue left, ExprValue right,
+                                                       std::size_t op_offset);
   /// The counted error "Division by zero" at the operator at `op_offset`.
   [[gnu::cold]] void division_by_zero(std::size_t op_offset);
   /// The defined names close to `name`, for the report that it is undefined.

@@ -492,7 +492,8 @@ int Lexer::scan_token() {
 int Lexer::finish_line() {
   finished_start_ = line_start_;
   finished_length_ = std::min(position_ - line_start_, capture_limit);
-  token_value_.text = source_.substr(finished_start_, finished_length_);
+  // The line lies within the source, so no bounds check (and no throw) is needed.
+  token_value_.text = std::string_view(source_.data() + finished_start_, finished_length_);
   // The line number advances when the next token is asked for, so that the rules reduced on
   // this newline still report this line.
   newline_pending_ = true;
@@ -553,7 +554,7 @@ int Lexer::scan_name() {
     hash = elf_hash_step(hash, folded);
     key = (key << 8) | folded;
   }
-  if constexpr (S == Syntax::intel) return finish_intel_name(start, end);
+  if constexpr (S == Syntax::intel) return finish_intel_name(start, end, hash, key);
   position_ = end;
 
   // Characters past the working text's limit are dropped: a long name is the same symbol as
@@ -573,22 +574,27 @@ int Lexer::scan_name() {
   return TK_IDENT;
 }
 
-int Lexer::finish_intel_name(std::size_t start, std::size_t end) {
+int Lexer::finish_intel_name(std::size_t start, std::size_t end, std::uint32_t hash,
+                             std::uint64_t key) {
   // An Intel-style name may hold question marks, and begin with one.
   const char* const text = source_.data();
+  const std::size_t scanned_end = end;
   while (end < source_.size() && (is_name_char(text[end]) || text[end] == '?')) ++end;
   position_ = end;
   std::string_view name(text + start, std::min(end - start, text_limit));
+  // The hash and the key of the name's scan stand for the whole name unless it went on.
+  const bool scanned_whole = end == scanned_end && end - start <= text_limit;
   if (name.size() <= longest_keyword) {
     // The Intel-style syntax has no .byte, .word, .skip or .flag: there they are names.
-    const KeywordEntry* keyword = find_keyword(name);
+    const KeywordEntry* keyword =
+        scanned_whole ? find_keyword_key(keyword_key(key, name.size())) : find_keyword(name);
     if (keyword != nullptr && !is_default_only_keyword(keyword->name)) {
       token_value_.keyword = keyword;
       return keyword->token;
     }
   }
   if (const int word = find_intel_word(name); word != 0) return word;
-  SymbolEntry& entry = intern(name, elf_hash_nocase(name));
+  SymbolEntry& entry = intern(name, scanned_whole ? hash : elf_hash_nocase(name));
   token_value_.symbol = &entry;
   // A name that EQU made a register stands for it, except where a line begins, where no
   // register can and SET may give the name another.

@@ -128,10 +128,12 @@ class Lexer final : public SourcePosition {
   /// Scans the name whose first character read_char() has just returned.
   template <Syntax S>
   int scan_name();
-  /// The rest of an Intel-style name from `start`, read up to `end` so far: with question
-  /// marks, and its own reserved words. Out of line, as the syntax's other scans are, so that
-  /// the default syntax's scan stays small.
-  [[gnu::noinline]] int finish_intel_name(std::size_t start, std::size_t end);
+  /// The rest of an Intel-style name from `start`, read up to `end` so far (whose hash and
+  /// reserved-word key are `hash` and `key`): with question marks, and its own reserved words.
+  /// Out of line, as the syntax's other scans are, so that the default syntax's scan stays
+  /// small.
+  [[gnu::noinline]] int finish_intel_name(std::size_t start, std::size_t end, std::uint32_t hash,
+                                          std::uint64_t key);
   int scan_number(int first);
   /// The same in the Intel-style syntax, whose bases are named by suffixes only.
   [[gnu::noinline]] int scan_intel_number(int first);
@@ -153,7 +155,8 @@ class Lexer final : public SourcePosition {
   /// A comment, its first character read: the line ends at its line feed (or the input).
   [[gnu::always_inline]] inline int end_comment();
   int end_of_input();
-  SymbolEntry& intern(std::string_view name, std::uint32_t hash);
+  /// Inline, so that the default syntax's scan of a name finds its symbol without a call.
+  [[gnu::always_inline]] inline SymbolEntry& intern(std::string_view name, std::uint32_t hash);
   /// The character that an escape stands for, its backslash read already: \\, \b, \n, \r, \t,
   /// the constant's own `quote`, and in a character constant also \0, \o and \O.
   int read_escape(int quote);

@@ -119,6 +119,44 @@ TEST_F(EmitterFixture, OverlapIgnoresAddressesOutsideTheMap) {
   EXPECT_EQ(err.text(), "line: 1, Location counter overlaps.\n");
 }
 
+// The map is tested a word of 64 addresses at a time: ranges that start, end or cross word
+// boundaries must still find the first address covered twice, and nothing before it.
+TEST(CodeEmitterOverlap, FindsTheFirstAddressCoveredTwiceAcrossWordBoundaries) {
+  struct Row {
+    std::int32_t marked_at, marked_count, second_at, second_count;
+    std::int32_t overlap_at;  // -1: no overlap
+  };
+  const Row rows[] = {
+      {0x2040, 1, 0x2000, 0x40, -1},       // ends just before a marked word's first address
+      {0x2040, 1, 0x2000, 0x41, 0x2040},   // reaches it
+      {0x203F, 1, 0x203F, 2, 0x203F},      // the last address of a word
+      {0x2000, 64, 0x2040, 64, -1},        // whole words side by side
+      {0x2000, 200, 0x20C7, 5, 0x20C7},    // the last of a range over four words
+      {0x2105, 1, 0x2000, 300, 0x2105},    // a later word of a long range
+      {0xFFC0, 63, 0xFF00, 0xC1, 0xFFC0},  // the top word of the map
+      {0x0000, 1, 0x0001, 0x3F, -1},       // the rest of the first word
+  };
+  for (const Row& row : rows) {
+    RunState state;
+    state.current_pass = Pass::emit;
+    TextSink err;
+    Diagnostics diag{state, err};
+    RecordingWriter writer;
+    CodeEmitter emitter{state, diag, writer};
+    emitter.location_counter = row.marked_at;
+    emitter.advance_location(row.marked_count);
+    emitter.location_counter = row.second_at;
+    if (row.overlap_at < 0) {
+      emitter.advance_location(row.second_count);
+      EXPECT_EQ(err.text(), "") << std::hex << row.second_at;
+    } else {
+      EXPECT_THROW(emitter.advance_location(row.second_count), FatalError)
+          << std::hex << row.second_at;
+      EXPECT_EQ(emitter.location_counter, row.overlap_at) << std::hex << row.second_at;
+    }
+  }
+}
+
 TEST_F(EmitterFixture, AnnouncesAddressesAndBytesToTheWriterOnlyInTheSecondPass) {
   emitter.set_object_address(0x2000);
   emitter.put_code_byte(7);

@@ -199,5 +199,14 @@ TEST(KeepGoing, IntelStyleLinesGoOnAsWell) {
   EXPECT_EQ(r.exit_status, 1);
 }
 
+// The line whose bytes an overlap stops keeps the addresses it filled before the overlap: a
+// later line that meets one of them names it.
+TEST(KeepGoing, AnOverlapKeepsTheAddressesItsLineFilledBeforeIt) {
+  const AssembleResult result = assemble_with(
+      "\t.org 2004h\n\tnop\n\t.org 2000h\n\t.db 1, 2, 3, 4, 5, 6\n\t.org 2001h\n\tnop\n", true);
+  expect_places(result, {{4, 2, "address 2004h is filled already, by line 2"},
+                         {6, 2, "address 2001h is filled already, by line 4"}});
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -88,21 +88,27 @@ void Diagnostics::write_hidden_count() {
   const std::string count = std::to_string(errors_hidden_);
   const std::string message =
       count + (errors_hidden_ == 1 ? " more error" : " more errors") + " not shown";
+  if (form_ != DiagnosticForm::gnu) {
+    err_.write(message);
+    err_.write(".\n");
+    err_.flush();
+  }
+  write_count_note(message, Severity::error);
+}
+
+void Diagnostics::write_count_note(std::string_view text, Severity record_severity) {
   if (form_ == DiagnosticForm::gnu) {
     err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
     err_.write(": note: ");
-    err_.write(message);
+    err_.write(text);
     err_.put('\n');
-  } else {
-    err_.write(message);
-    err_.write(".\n");
+    err_.flush();
   }
-  err_.flush();
   if (records_ != nullptr) {
     DiagnosticRecord record;
     record.file = file_name_;
-    record.severity = Severity::error;
-    record.message = message;
+    record.severity = record_severity;
+    record.message = std::string(text);
     records_->push_back(std::move(record));
   }
 }
@@ -244,21 +250,7 @@ void Diagnostics::write_fix_it(std::string_view file, const DiagnosticFix& fix) 
 
 void Diagnostics::report_omitted() {
   if (omitted_ == 0) return;
-  const std::string text = std::to_string(omitted_) + " more diagnostics are not shown";
-  if (form_ == DiagnosticForm::gnu) {
-    err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));
-    err_.write(": note: ");
-    err_.write(text);
-    err_.put('\n');
-    err_.flush();
-  }
-  if (records_ != nullptr) {
-    DiagnosticRecord record;
-    record.file = file_name_;
-    record.severity = Severity::warning;
-    record.message = text;
-    records_->push_back(std::move(record));
-  }
+  write_count_note(std::to_string(omitted_) + " more diagnostics are not shown", Severity::warning);
   omitted_ = 0;
 }
 

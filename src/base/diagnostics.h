@@ -150,6 +150,9 @@ class Diagnostics {
   bool report(Severity severity, std::string_view message, const DiagnosticDetail& detail,
               std::string_view plain_lead = {});
   void write_fix_it(std::string_view file, const DiagnosticFix& fix);
+  /// A line that counts what was left out: a note in the editor form, and a record of
+  /// `record_severity`.
+  void write_count_note(std::string_view text, Severity record_severity);
 
   enum class Showing : unsigned char { shown, hidden, repeated };
   /// Whether a diagnostic of `severity` on the current line is written, hidden beyond the

@@ -40,14 +40,6 @@
 #include "web/confinement.h"
 #include "web/handler_places.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVIK_WEB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVIK_WEB_SANITIZED 1
-#endif
-#endif
-
 namespace {
 
 using tarvik::web::HandlerPlaces;

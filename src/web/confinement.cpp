@@ -8,14 +8,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TARVIK_WEB_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TARVIK_WEB_SANITIZED 1
-#endif
-#endif
-
 namespace tarvik::web {
 namespace {
 

@@ -1,5 +1,15 @@
 #pragma once
 
+// Defined in AddressSanitizer builds, whose runtime needs address space and files of its own,
+// so the handler leaves those limits out there.
+#if defined(__SANITIZE_ADDRESS__)
+#define TARVIK_WEB_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TARVIK_WEB_SANITIZED 1
+#endif
+#endif
+
 namespace tarvik::web {
 
 /// How far confine_process() could take away the handler's access.

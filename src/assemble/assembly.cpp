@@ -69,6 +69,8 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   parser.set_warnings(&warnings);
   diag.keep_going(keep_going_ ? error_limit : 0);
   parser.set_recovery(keep_going_);
+  // The warnings look at what the second pass parses: with them, it parses every line.
+  parser.keep_statement_record(syntax_ == Syntax::standard && warnings_ == WarningMode::off);
 
   bool completed = false;
   try {
@@ -105,7 +107,11 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
       emitter.location_counter = origin;
       emitter.set_object_address(origin);
       if (announce_pass && !first_pass_failed) announce_pass(2);
-      parser.parse_source();
+      if (!first_pass_failed && parser.statement_record_usable()) {
+        parser.replay_statement_record();
+      } else {
+        parser.parse_source();
+      }
       completed = !first_pass_failed && parser.recovered_errors() == 0;
     }
   } catch (const FatalError&) {

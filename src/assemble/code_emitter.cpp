@@ -63,11 +63,34 @@ void CodeEmitter::overlap(std::uint32_t address) {
 }
 
 void CodeEmitter::put_code_byte(std::int32_t value) {
-  if (state_.current_pass != Pass::emit) return;
+  const bool emit = state_.current_pass == Pass::emit;
+  if (!emit && !keep_first_pass_bytes_) return;
   if (line_bytes_count_ < line_bytes_capacity) {
     line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
+  } else {
+    line_bytes_cut_ = true;
   }
-  if (!output_stopped_) writer_.put_byte(value);
+  if (emit && !output_stopped_) writer_.put_byte(value);
+}
+
+bool CodeEmitter::overlaps(std::vector<std::uint64_t>& used, std::int32_t address,
+                           std::int32_t count) {
+  if (count <= 0) return false;
+  // The addresses that mark_used tests and marks: those of 0..0xFFFF.
+  const std::int64_t first = std::max<std::int64_t>(address, 0);
+  const std::int64_t last = std::min<std::int64_t>(std::int64_t{address} + count - 1, 0xFFFF);
+  for (std::int64_t from = first; from <= last;) {
+    const auto word = static_cast<std::size_t>(from >> 6);
+    const auto low = static_cast<unsigned>(from & 63);
+    const std::int64_t to = std::min<std::int64_t>(last, static_cast<std::int64_t>(word) * 64 + 63);
+    const auto width = static_cast<unsigned>(to - from + 1);
+    const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
+                               << low;
+    if ((used[word] & mask) != 0) return true;
+    used[word] |= mask;
+    from = to + 1;
+  }
+  return false;
 }
 
 void CodeEmitter::put_code_word(std::int32_t value) {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/run_state.h"
 
@@ -22,6 +23,7 @@ class SourceFiles;
 class CodeEmitter {
  public:
   static constexpr std::size_t line_bytes_capacity = 1024;
+  static constexpr std::size_t address_count = 65536;
 
   CodeEmitter(RunState& state, Diagnostics& diag, ObjectWriter& writer)
       : state_(state), diag_(diag), writer_(writer) {}
@@ -54,12 +56,24 @@ class CodeEmitter {
   std::span<const std::uint8_t> line_bytes() const {
     return {line_bytes_.data(), line_bytes_count_};
   }
-  void clear_line_bytes() { line_bytes_count_ = 0; }
+  void clear_line_bytes() {
+    line_bytes_count_ = 0;
+    line_bytes_cut_ = false;
+  }
   /// Names the files of the lines that filled an address, for the report of an overlap.
   void name_files_with(const SourceFiles& files) { files_ = &files; }
   /// From now on the object writer receives nothing: the run has failed, and what it wrote
   /// stays as an aborted run would leave it.
   void stop_output() { output_stopped_ = true; }
+  /// Whether a first pass keeps each line's bytes as the second would list them (for the
+  /// statement record), writing none.
+  void keep_first_pass_bytes(bool keep) { keep_first_pass_bytes_ = keep; }
+  /// Whether the current line emitted more bytes than line_bytes() holds.
+  bool line_bytes_cut() const { return line_bytes_cut_; }
+  /// Whether marking `count` addresses from `address` finds one that `used` marks already;
+  /// marks them in `used` (address_count / 64 words, a bit for each of 0..0xFFFF), as the
+  /// second pass's map would.
+  static bool overlaps(std::vector<std::uint64_t>& used, std::int32_t address, std::int32_t count);
 
  private:
   RunState& state_;
@@ -70,11 +84,12 @@ class CodeEmitter {
   [[noreturn]] void location_beyond_16_bits();
   /// One bit for each address of 0..0xFFFF, 64 addresses to a word, so that a line's bytes
   /// are tested and marked a word at a time.
-  static constexpr std::size_t address_count = 65536;
   std::array<std::uint64_t, address_count / 64> used_map_{};
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
   bool output_stopped_ = false;
+  bool keep_first_pass_bytes_ = false;
+  bool line_bytes_cut_ = false;
 
   /// The line and file that filled each address marked in used_map_, for the report that
   /// names the line an overlap meets; made at the first address the second pass fills.

@@ -325,7 +325,7 @@ std::int32_t Parser::parse_generic_jump(bool call) {
     case short_jump: {
       mnemonic = TK_SJMP;
       const std::int32_t offset =
-          state_.current_pass == Pass::emit ? relative_offset(value.number, 2) : 0;
+          values_final() ? relative_offset(value.number, 2) : 0;
       mode = make_mode(OperandForm::rel, 0, offset);
       break;
     }
@@ -338,8 +338,8 @@ std::int32_t Parser::parse_generic_jump(bool call) {
     case long_jump:
     case long_call:
       mnemonic = choice == long_call ? TK_LCALL : TK_LJMP;
-      if (state_.current_pass == Pass::emit && !in_word_range(value.number)) {
-        diag_.error("Address greater than 16-bits",
+      if (values_final() && !in_word_range(value.number)) {
+        value_error("Address greater than 16-bits",
                     explain_range(current_line(), target_at_, value.number, false));
       }
       mode = make_mode(OperandForm::addr16, 0, high, value.number);

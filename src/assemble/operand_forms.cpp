@@ -70,6 +70,7 @@ std::int32_t Parser::parse_bit_base() {
   if (kind == TK_IDENT) {
     // In the first pass a name defined further down has no value yet; whatever it holds is
     // never emitted.
+    if (recording_ && !base.symbol->defined()) spoil_line();
     if (state_.current_pass == Pass::emit && !base.symbol->defined()) {
       diag_.fatal("Symbol " + std::string(base.symbol->name) + " undefined",
                   explain_undefined(base.symbol->name, DiagnosticDetail::at_token, false,
@@ -93,15 +94,15 @@ std::int32_t Parser::parse_bit_address() {
     const int bit = peek_value().number & 7;
     shift();
     std::int32_t address = base;
-    if (state_.current_pass == Pass::emit) address = compose_bit_address(base, bit, diag_, at);
+    if (values_final()) address = bit_address_of(base, bit, at);
     reduce(2);
     return address;
   }
   if (next != ',' && next != '\n') syntax_error();
   if (named != nullptr && warning_checks()) warnings_->bit_operand(*named, at);
   // Without a selector the operand is the bit address itself.
-  if (state_.current_pass == Pass::emit && !in_byte_range(base)) {
-    diag_.error("Bit address exceeds 8-bits", explain_bit_range(at, base));
+  if (values_final() && !in_byte_range(base)) {
+    value_error("Bit address exceeds 8-bits", explain_bit_range(at, base));
   }
   reduce(1);
   return base;
@@ -113,7 +114,7 @@ std::int32_t Parser::relative_offset(std::int32_t target, std::int32_t length) {
       static_cast<std::uint32_t>(emitter_.location_counter) + static_cast<std::uint32_t>(length);
   const auto offset = static_cast<std::int32_t>(static_cast<std::uint32_t>(target) - next_address);
   if (offset < -128 || offset > 127) {
-    diag_.error("Relative offset exceeds -128 / +127",
+    value_error("Relative offset exceeds -128 / +127",
                 explain_relative_reach(current_line(), target_at_, offset));
   }
   return offset;
@@ -132,7 +133,7 @@ std::int32_t Parser::parse_target_expr() {
 std::int32_t Parser::parse_rel_target2() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
+  const std::int32_t offset = values_final() ? relative_offset(target, 2) : 0;
   reduce(1);
   return offset;
 }
@@ -141,7 +142,7 @@ std::int32_t Parser::parse_rel_target2() {
 std::int32_t Parser::parse_rel_target3() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 3) : 0;
+  const std::int32_t offset = values_final() ? relative_offset(target, 3) : 0;
   reduce(1);
   return offset;
 }
@@ -152,7 +153,7 @@ std::int32_t Parser::parse_rel_target3() {
 OperandMode Parser::parse_rel_target() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = state_.current_pass == Pass::emit ? relative_offset(target, 2) : 0;
+  const std::int32_t offset = values_final() ? relative_offset(target, 2) : 0;
   reduce(1);
   return make_mode(OperandForm::rel, 0, offset);
 }
@@ -161,9 +162,9 @@ OperandMode Parser::parse_rel_target() {
 OperandMode Parser::parse_page_target() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
-  if (state_.current_pass == Pass::emit) {
+  if (values_final()) {
     if (!in_word_range(target)) {
-      diag_.error("Address greater than 16-bits",
+      value_error("Address greater than 16-bits",
                   explain_range(current_line(), target_at_, target, false));
     }
     // AJMP and ACALL replace only the low 11 bits of the address that follows them.
@@ -173,7 +174,7 @@ OperandMode Parser::parse_page_target() {
       detail.offset = target_at_;
       detail.message = "the target is outside the 2K page of the next instruction";
       detail.hint = "'ljmp' and 'lcall' reach all 64K";
-      diag_.error("Address outside current 2K page", detail);
+      value_error("Address outside current 2K page", detail);
     }
   }
   const auto page_bits = static_cast<int>(((static_cast<std::uint32_t>(target) >> 8) & 7u) << 5);
@@ -185,8 +186,8 @@ OperandMode Parser::parse_page_target() {
 OperandMode Parser::parse_long_target() {
   const StackCheck check(depth_);
   const std::int32_t target = parse_target_expr();
-  if (state_.current_pass == Pass::emit && !in_word_range(target)) {
-    diag_.error("Address greater than 16-bits",
+  if (values_final() && !in_word_range(target)) {
+    value_error("Address greater than 16-bits",
                 explain_range(current_line(), target_at_, target, false));
   }
   reduce(1);
@@ -361,9 +362,7 @@ OperandMode Parser::parse_mov_selected_bit(std::int32_t byte_address, std::size_
   expect(TK_C);
   std::int32_t address = byte_address;
   // The checks run once C has been read, but the fault is in the byte address.
-  if (state_.current_pass == Pass::emit) {
-    address = compose_bit_address(byte_address, bit, diag_, byte_at);
-  }
+  if (values_final()) address = bit_address_of(byte_address, bit, byte_at);
   reduce(4);
   return make_mode(OperandForm::bit_c, 0, address);
 }

@@ -204,7 +204,16 @@ int Parser::parse_source() {
   if (state_.current_pass == Pass::define) {
     jump_choices_.clear();
     near_jumps_.clear();
+  } else {
+    recording_ = false;
   }
+  // The record is of the default syntax alone; its first line begins where the source does.
+  if (state_.syntax == Syntax::intel) recording_ = false;
+  if (recording_) {
+    record_ = StatementRecords{};
+    line_cursor_ = lexer_.mark();
+  }
+  emitter_.keep_first_pass_bytes(recording_);
   macros_.start_pass(state_.current_pass);
   frames_.clear();
   if (state_.syntax == Syntax::intel) return parse_intel_source();
@@ -281,6 +290,11 @@ void Parser::parse_line_recovering(bool intel) {
 ///         |  statement
 void Parser::parse_line() {
   const StackCheck check(depth_);
+  if (recording_) {
+    line_spoilt_ = false;
+    line_flags_ = 0;
+    line_jumps_ = jump_choices_.size();
+  }
   SymbolEntry* label = nullptr;
   int shifted = 0;
   if (peek() == TK_IDENT) {
@@ -306,10 +320,13 @@ void Parser::parse_line() {
     define_symbol(*label, emitter_.location_counter, SymbolKind::label);
   }
   if (warning_checks()) warnings_->line_done(has_statement, emitter_.line_bytes().size());
+  if (recording_) record_line(count);
   emitter_.advance_location(count);
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
   finish_line_actions();
+  // The next line begins here, unless this one's actions open a file or an expansion.
+  if (recording_) line_cursor_ = lexer_.mark();
 }
 
 ///  statement ::= 'call' expr | macro_name arguments      (after a label)
@@ -392,6 +409,7 @@ std::int32_t Parser::parse_statement(int shifted) {
   shift();
   const bool show_address = first != '\n';
   reduce(show_address ? 2 : 1);
+  if (recording_) record_listing(text, show_address);
   list_statement(text, show_address);
   return count;
 }
@@ -415,6 +433,7 @@ std::int32_t Parser::parse_directive() {
       const std::int32_t origin = parse_address_expr();
       reduce(3);
       if (warnings_ != nullptr) warnings_->origin_set();
+      line_flags_ |= StatementRecord::origin;
       emitter_.location_counter = origin;
       emitter_.clear_line_bytes();
       emitter_.set_object_address(origin);
@@ -441,6 +460,7 @@ std::int32_t Parser::parse_directive() {
         diag_.fatal("Skip count is negative", detail);
       }
       reduce(3);
+      line_flags_ |= StatementRecord::skip;
       emitter_.set_object_address(
           static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
                                     static_cast<std::uint32_t>(count)));
@@ -457,6 +477,7 @@ std::int32_t Parser::parse_directive() {
       reduce(5);
       if (!value.defined) undefined_in_pass_one();
       define_symbol(*name, value.number, SymbolKind::equ);
+      if (recording_) record_definition(*name, value.number, SymbolKind::equ);
       return 0;
     }
     case TK_FLAG: {
@@ -470,6 +491,7 @@ std::int32_t Parser::parse_directive() {
       const std::int32_t bit_address = parse_flag_target();
       reduce(5);
       define_symbol(*name, bit_address, SymbolKind::flag);
+      if (recording_) record_definition(*name, bit_address, SymbolKind::flag);
       return 0;
     }
     case TK_END:
@@ -506,6 +528,11 @@ std::int32_t Parser::parse_byte_list() {
         count += static_cast<std::uint32_t>(item.text.size());
       } else {
         count += static_cast<std::uint32_t>(item.number);
+        if (recording_) {
+          // The record holds the bytes that the second pass emits.
+          if (item.text.size() != static_cast<std::size_t>(item.number)) spoil_line();
+          emitter_.put_code_string(item.text);
+        }
       }
     } else {
       const std::int32_t item = parse_byte_operand();
@@ -594,8 +621,8 @@ std::int32_t Parser::parse_byte_operand() {
   const int next = peek();
   if (next != '\n' && next != ',' && next != TK_BITSEL) syntax_error();
   reduce(1);
-  if (state_.current_pass == Pass::emit && !in_byte_range(value.number)) {
-    diag_.error("Expression greater than 8-bits",
+  if (values_final() && !in_byte_range(value.number)) {
+    value_error("Expression greater than 8-bits",
                 explain_range(current_line(), at, value.number, true));
   }
   return value.number;
@@ -609,8 +636,8 @@ std::int32_t Parser::parse_word_operand() {
   const int next = peek();
   if (next != '\n' && next != ',') syntax_error();
   reduce(1);
-  if (state_.current_pass == Pass::emit && !in_word_range(value.number)) {
-    diag_.error("Expression greater than 16-bits",
+  if (values_final() && !in_word_range(value.number)) {
+    value_error("Expression greater than 16-bits",
                 explain_range(current_line(), at, value.number, false));
   }
   return value.number;
@@ -806,6 +833,8 @@ Parser::ExprValue Parser::parse_expr_operand() {
                       explain_undefined(entry->name, lexer_.token_offset(), false,
                                         close_names(entry->name)));
         }
+        // The record cannot hold the value: the second pass parses the line again.
+        if (recording_) spoil_line();
         // Kept for a .org, .skip or .equ that needs the value at once.
         if (first_undefined_ == nullptr) {
           first_undefined_ = entry;

@@ -14,6 +14,7 @@
 #include "assemble/explanations.h"
 #include "assemble/instruction_forms.h"
 #include "assemble/macro_expander.h"
+#include "assemble/statement_record.h"
 #include "assemble/warnings.h"
 #include "base/run_state.h"
 #include "scan/token.h"
@@ -96,6 +97,15 @@ class Parser {
   /// Whether the first pass found a jump to a target further down that two bytes do not reach:
   /// it must run again with that jump long (long_jumps).
   bool jumps_grew() const { return jumps_grew_; }
+
+  /// Whether the next first pass keeps the statement record (statement_record.h) that lets
+  /// the second pass write the object and the listing without parsing again.
+  void keep_statement_record(bool keep) { recording_ = keep; }
+  /// After a first pass that reported nothing: whether its record serves the second pass.
+  bool statement_record_usable() const;
+  /// The second pass from the record: the recorded lines written from it, the others parsed
+  /// again where they stand. Only when statement_record_usable().
+  void replay_statement_record();
 
  private:
   // ---- token and stack primitives (parser.cpp) ----
@@ -203,6 +213,31 @@ class Parser {
   std::string close_names(std::string_view name) const;
   /// "Expression is undefined in pass 1", naming the first undefined name of the expression.
   [[noreturn]] void undefined_in_pass_one();
+
+  // ---- the statement record (statement_replay.cpp) ----
+  /// Whether the values that only the second pass checks are known now: in the second pass,
+  /// and in a first pass that keeps the record, which checks them without a report (until the
+  /// line is to be parsed again anyway).
+  bool values_final() const {
+    return state_.current_pass == Pass::emit || (recording_ && !line_spoilt_);
+  }
+  /// A value check that failed: the counted error in the second pass; in the first, the line
+  /// is parsed again by the second pass, which reports it there.
+  void value_error(std::string_view message, const DiagnosticDetail& detail);
+  /// The line is parsed again by the second pass: a value it checks is not known yet, or a
+  /// check fails.
+  void spoil_line() { line_spoilt_ = true; }
+  /// The bit address of bit `bit` of `base`, with its checks where values_final().
+  std::int32_t bit_address_of(std::int32_t base, int bit, std::size_t at);
+  /// The first pass's row for the line just parsed, before the counter moves on by `count`.
+  void record_line(std::int32_t count);
+  /// Notes a definition that the second pass makes again.
+  void record_definition(SymbolEntry& entry, std::int32_t value, SymbolKind kind);
+  /// The line's listed text, and whether its row shows the address.
+  void record_listing(std::string_view text, bool show_address) {
+    line_text_ = text;
+    if (show_address) line_flags_ |= StatementRecord::show_address;
+  }
 
   // ---- what the warnings look at (parser.cpp) ----
   /// Set for a pass in which the warnings look at what the parser reads.
@@ -483,6 +518,19 @@ class Parser {
   std::vector<ExprPiece> expr_pieces_;
   int expr_depth_ = 0;
   ExprPiece last_expr_;
+
+  /// The first pass keeps the statement record; it stops for good at a line the record
+  /// cannot hold.
+  bool recording_ = false;
+  StatementRecords record_;
+  /// The line being recorded: whether the second pass parses it again, its flags, its text,
+  /// its definition, and where it begins (after the newline of the line before it).
+  bool line_spoilt_ = false;
+  std::uint8_t line_flags_ = 0;
+  std::string_view line_text_;
+  RecordedDefinition line_definition_;
+  std::size_t line_jumps_ = 0;
+  Lexer::Cursor line_cursor_;
 
   static constexpr int no_lookahead = -2;
   int depth_ = 0;  ///< Entries on the stack account, the start state included.

@@ -14,6 +14,20 @@ bool in_word_range(std::int32_t value) {
   return value >= -32767 && value <= 65535;
 }
 
+namespace {
+
+// A byte of bit-addressable RAM (0x20..0x2F) or a register at a multiple of 8, by the low 8
+// bits of its address.
+bool bit_addressable(std::uint32_t low) {
+  return (low & 0xF0u) == 0x20u || (low >= 0x80u && low % 8u == 0);
+}
+
+}  // namespace
+
+bool composes_bit_address(std::int32_t byte_address) {
+  return in_byte_range(byte_address) && bit_addressable(static_cast<std::uint32_t>(byte_address) & 0xFFu);
+}
+
 std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag,
                                  std::size_t offset) {
   if (!in_byte_range(byte_address)) {

@@ -18,5 +18,7 @@ bool in_word_range(std::int32_t value);
 /// where the byte address stands in the source.
 std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag,
                                  std::size_t offset = DiagnosticDetail::at_token);
+/// Whether compose_bit_address reports nothing for `byte_address` and `bit`.
+bool composes_bit_address(std::int32_t byte_address);
 
 }  // namespace tarvik

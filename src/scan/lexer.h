@@ -104,6 +104,31 @@ class Lexer final : public SourcePosition {
   /// which a first pass that skipped parts of lines left incomplete.
   void scan_afresh() { tokens_replayed_ = tokens_met_.size(); }
 
+  /// Where reading stands between two lines: after a newline token, before the next token.
+  /// A first pass marks it; the second pass goes back to it to read one line again, and reads
+  /// on from there exactly as it would have after reading every line before it.
+  struct Cursor {
+    std::size_t position = 0;
+    std::size_t token_start = 0;
+    std::size_t line_start = 0;
+    std::size_t finished_start = 0;
+    std::size_t finished_length = 0;
+    std::size_t unterminated_start = 0;
+    std::size_t tokens = 0;
+    std::size_t numbers = 0;
+    std::size_t names = 0;
+    std::size_t far = 0;
+    SemanticValue value;
+    int line_number = 1;
+    bool line_finished = false;
+    bool newline_pending = false;
+  };
+  /// In the first pass: the place reached, with the record's counts as the replay's.
+  Cursor mark() const;
+  /// In the second pass: replays from `cursor`, which mark() gave in the first pass of the
+  /// main source.
+  void seek(const Cursor& cursor);
+
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.
   int read_char();
   /// Pushes `c` back so that read_char returns it again; shortens the capture by one.

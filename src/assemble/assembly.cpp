@@ -70,7 +70,8 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   diag.keep_going(keep_going_ ? error_limit : 0);
   parser.set_recovery(keep_going_);
   // The warnings look at what the second pass parses: with them, it parses every line.
-  parser.keep_statement_record(syntax_ == Syntax::standard && warnings_ == WarningMode::off);
+  parser.keep_statement_record(statement_record_ && syntax_ == Syntax::standard &&
+                               warnings_ == WarningMode::off);
 
   bool completed = false;
   try {
@@ -116,6 +117,7 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
     }
   } catch (const FatalError&) {
   }
+  recorded_lines_ = parser.lines_written_from_record();
   diag.write_hidden_count();
   diag.report_omitted();
   // The name of the file being read lives with the files of this run.

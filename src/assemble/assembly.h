@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -57,6 +58,12 @@ class Assembly {
   /// Symbols that the next runs define before their first line, as .equ would.
   void define_symbols(SymbolDefinitions definitions) { definitions_ = std::move(definitions); }
 
+  /// Whether the next runs may write their second pass from the first pass's record of the
+  /// lines (the default); without it, the second pass parses every line again.
+  void set_statement_record(bool use) { statement_record_ = use; }
+  /// How many lines the last second pass wrote from the record, without parsing them again.
+  std::size_t recorded_lines() const { return recorded_lines_; }
+
   const RunState& state() const { return state_; }
 
  private:
@@ -85,6 +92,8 @@ class Assembly {
   WarningMode warnings_ = WarningMode::off;
   bool keep_going_ = false;
   Syntax syntax_ = Syntax::standard;
+  bool statement_record_ = true;
+  std::size_t recorded_lines_ = 0;
   RunState state_;
 };
 

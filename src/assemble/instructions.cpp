@@ -324,8 +324,7 @@ std::int32_t Parser::parse_generic_jump(bool call) {
   switch (choice) {
     case short_jump: {
       mnemonic = TK_SJMP;
-      const std::int32_t offset =
-          values_final() ? relative_offset(value.number, 2) : 0;
+      const std::int32_t offset = values_final() ? relative_offset(value.number, 2) : 0;
       mode = make_mode(OperandForm::rel, 0, offset);
       break;
     }

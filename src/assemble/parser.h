@@ -106,6 +106,8 @@ class Parser {
   /// The second pass from the record: the recorded lines written from it, the others parsed
   /// again where they stand. Only when statement_record_usable().
   void replay_statement_record();
+  /// How many lines the second pass has written from the record so far.
+  std::size_t lines_written_from_record() const { return lines_from_record_; }
 
  private:
   // ---- token and stack primitives (parser.cpp) ----
@@ -531,6 +533,7 @@ class Parser {
   RecordedDefinition line_definition_;
   std::size_t line_jumps_ = 0;
   Lexer::Cursor line_cursor_;
+  std::size_t lines_from_record_ = 0;
 
   static constexpr int no_lookahead = -2;
   int depth_ = 0;  ///< Entries on the stack account, the start state included.

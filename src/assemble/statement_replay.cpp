@@ -131,6 +131,7 @@ void Parser::replay_statement_record() {
     emitter_.advance_location(row.count);
     emitter_.clear_line_bytes();
     if ((row.flags & StatementRecord::jump) != 0) ++jumps_replayed_;
+    ++lines_from_record_;
   }
 }
 

@@ -25,7 +25,8 @@ bool bit_addressable(std::uint32_t low) {
 }  // namespace
 
 bool composes_bit_address(std::int32_t byte_address) {
-  return in_byte_range(byte_address) && bit_addressable(static_cast<std::uint32_t>(byte_address) & 0xFFu);
+  return in_byte_range(byte_address) &&
+         bit_addressable(static_cast<std::uint32_t>(byte_address) & 0xFFu);
 }
 
 std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics& diag,
@@ -38,13 +39,11 @@ std::int32_t compose_bit_address(std::int32_t byte_address, int bit, Diagnostics
   // The tests look at the low 8 bits; the arithmetic keeps the whole value, so a .flag name
   // built on a base beyond 8 bits keeps the bits above.
   const std::uint32_t low = whole & 0xFFu;
-  if ((low & 0xF0u) == 0x20u) {
-    // Internal RAM 0x20..0x2F: eight bits per byte from bit address 0.
-    return static_cast<std::int32_t>((whole - 0x20u) * 8u + bit_number);
-  }
-  if (low >= 0x80u && low % 8u == 0) {
-    // A special function register at a multiple of 8: its bits follow its own address.
-    return static_cast<std::int32_t>(whole + bit_number);
+  if (bit_addressable(low)) {
+    // Internal RAM 0x20..0x2F: eight bits per byte from bit address 0. A special function
+    // register at a multiple of 8: its bits follow its own address.
+    return static_cast<std::int32_t>((low & 0xF0u) == 0x20u ? (whole - 0x20u) * 8u + bit_number
+                                                            : whole + bit_number);
   }
   diag.error("Invalid bit addressable RAM location", explain_not_bit_addressable(offset, low));
   return byte_address;

@@ -70,6 +70,19 @@ TEST(ValueChecks, ComposeBitAddress) {
     // Both messages are counted errors: assembly goes on after them.
     const int lines = static_cast<int>(std::count(row.messages.begin(), row.messages.end(), '\n'));
     EXPECT_EQ(state.error_count, lines);
+    EXPECT_EQ(composes_bit_address(row.byte_address), row.messages.empty()) << row.byte_address;
+  }
+}
+
+// The first pass asks composes_bit_address whether the second pass's compose_bit_address would
+// report anything: the two agree on every byte address around the 8-bit range.
+TEST(ValueChecks, ComposesExactlyWhereNothingIsReported) {
+  for (std::int32_t byte_address = -400; byte_address <= 800; ++byte_address) {
+    RunState state;
+    TextSink err;
+    Diagnostics diag(state, err);
+    compose_bit_address(byte_address, 3, diag);
+    EXPECT_EQ(composes_bit_address(byte_address), state.error_count == 0) << byte_address;
   }
 }
 

@@ -1,0 +1,207 @@
+// The second pass written from the first pass's record of the lines, against the second pass
+// that parses every line again: the same object bytes at the same addresses, listing, symbol
+// file, diagnostics (text, line, columns, order) and outcome, for sources whose lines the
+// record holds, and for those that it sends back to the parser (values not known in the first
+// pass, checks that fail, overlaps, macros and conditional blocks).
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assemble/assembly.h"
+#include "assemble/recording_writer.h"
+#include "base/text_sink.h"
+
+namespace tarvik {
+namespace {
+
+struct Outcome {
+  test::Placed bytes;
+  std::string listing;
+  std::string diagnostics;
+  std::string symbols;
+  std::vector<DiagnosticRecord> records;
+  bool completed = false;
+  int error_count = 0;
+  std::size_t recorded_lines = 0;
+};
+
+Outcome assemble(const std::string& source, bool use_record, bool keep_going) {
+  test::RecordingWriter writer;
+  TextSink listing;
+  TextSink diagnostics;
+  TextSink symbols;
+  Outcome outcome;
+  Assembly assembly(source, writer, &listing, diagnostics);
+  assembly.set_statement_record(use_record);
+  assembly.record_diagnostics(outcome.records);
+  assembly.write_symbols_to(symbols);
+  if (keep_going) {
+    assembly.set_diagnostic_form(DiagnosticForm::gnu, "prog.asm");
+    assembly.set_keep_going(true);
+  }
+  outcome.completed = assembly.run();
+  outcome.bytes = writer.bytes;
+  outcome.listing = listing.text();
+  outcome.diagnostics = diagnostics.text();
+  outcome.symbols = symbols.text();
+  outcome.error_count = assembly.state().error_count;
+  outcome.recorded_lines = assembly.recorded_lines();
+  return outcome;
+}
+
+struct Row {
+  const char* name;
+  std::string source;
+  bool recorded;  ///< Whether the record serves the second pass at all.
+};
+
+std::vector<Row> rows() {
+  return {
+      {"jumps_both_ways",
+       "start:\tmov a, #LIMIT\n"
+       "\tsjmp ahead\n"
+       "back:\tdjnz r2, back\n"
+       "\tjb ACC.3, ahead\n"
+       "\tcjne a, #3, back\n"
+       "\tajmp ahead\n"
+       "\tljmp start\n"
+       "\tjmp back\n"
+       "\tjmp ahead\n"
+       "\tcall sub\n"
+       "ahead:\tmov dptr, #table\n"
+       "\t.equ LIMIT, 12h\n"
+       "sub:\tret\n"
+       "table:\t.db \"ab\\tc\", 1, 'x', LIMIT + 1\n"
+       "\t.dw table, ahead, 1234h\n",
+       true},
+      {"values_that_fail_their_checks",
+       "\tmov a, #300\n"
+       "\tnop\n"
+       "\t.db 256, later\n"
+       "\t.dw 70000\n"
+       "\tmov c, 31h.1\n"
+       "\tsetb 300\n"
+       "\tajmp 3000h\n"
+       "\tsjmp far\n"
+       "\t.skip 200\n"
+       "far:\tinc a\n"
+       "\t.db 10 / later\n"
+       "later:\tnop\n"
+       "\t.db 10 / zero\n"
+       "\t.equ zero, 0\n"
+       "\tnop\n",
+       true},
+      {"an_undefined_name_ends_the_run",
+       "\tnop\n"
+       "\tmov a, #missing\n"
+       "\tmov a, #other\n"
+       "\tnop\n",
+       true},
+      {"flags_set_again",
+       "\tsetb f\n"
+       "\t.flag f, 20h.1\n"
+       "\tsetb f\n"
+       "\t.flag f, P1.2\n"
+       "\tclr f\n"
+       "\t.flag g, 22h.0\n"
+       "\tcpl g\n",
+       true},
+      {"origins_skips_and_the_last_line",
+       "; a comment alone\n"
+       "\n"
+       "\t.org 3000h\n"
+       "top:\t.skip 3\n"
+       "\t.org top + 10 ; after the gap\n"
+       "\tmov\tr0,\t#'\\n'\n"
+       "\t.end\n"
+       "\tnop",
+       true},
+      {"generic_jumps_made_long",
+       "\tjmp far\n"
+       "\tcall far\n"
+       "\t.skip 3000\n"
+       "far:\tret\n",
+       true},
+      {"overlapping_lines",
+       "\tnop\n"
+       "\tnop\n"
+       "\t.org 2001h\n"
+       "\tmov a, #1\n",
+       false},
+      {"macros_and_conditional_blocks",
+       "\t.macro twice x\n"
+       "\tinc x\n"
+       "\tinc x\n"
+       "\t.endm\n"
+       "\ttwice a\n"
+       "\t.if 0\n"
+       "\tnop\n"
+       "\t.endif\n"
+       "\tsjmp $\n",
+       false},
+  };
+}
+
+void expect_same(const Outcome& parsed, const Outcome& recorded) {
+  EXPECT_TRUE(recorded.bytes == parsed.bytes);
+  EXPECT_EQ(recorded.listing, parsed.listing);
+  EXPECT_EQ(recorded.diagnostics, parsed.diagnostics);
+  EXPECT_EQ(recorded.symbols, parsed.symbols);
+  EXPECT_EQ(recorded.completed, parsed.completed);
+  EXPECT_EQ(recorded.error_count, parsed.error_count);
+  ASSERT_EQ(recorded.records.size(), parsed.records.size());
+  for (std::size_t i = 0; i < parsed.records.size(); ++i) {
+    SCOPED_TRACE(parsed.records[i].message);
+    EXPECT_EQ(recorded.records[i].line, parsed.records[i].line);
+    EXPECT_EQ(recorded.records[i].column, parsed.records[i].column);
+    EXPECT_EQ(recorded.records[i].end_column, parsed.records[i].end_column);
+    EXPECT_EQ(recorded.records[i].message, parsed.records[i].message);
+    EXPECT_EQ(recorded.records[i].hint, parsed.records[i].hint);
+  }
+}
+
+TEST(StatementRecord, SecondPassSaysAndWritesWhatParsingAgainDoes) {
+  for (const Row& row : rows()) {
+    for (const bool keep_going : {false, true}) {
+      SCOPED_TRACE(std::string(row.name) + (keep_going ? ", going on" : ""));
+      const Outcome parsed = assemble(row.source, false, keep_going);
+      const Outcome recorded = assemble(row.source, true, keep_going);
+      expect_same(parsed, recorded);
+      EXPECT_EQ(parsed.recorded_lines, 0u);
+      EXPECT_EQ(recorded.recorded_lines > 0, row.recorded);
+    }
+  }
+}
+
+// The failing checks are those of the second pass, reported there in line order, with the
+// lines between them written from the record.
+TEST(StatementRecord, ChecksOfTheSecondPassKeepTheirLines) {
+  const std::string source = rows()[1].source;
+  const Outcome recorded = assemble(source, true, true);
+  std::vector<int> lines;
+  for (const DiagnosticRecord& record : recorded.records) lines.push_back(record.line);
+  // Line 3 has two bytes out of range; line 11 divides by the address of a later label.
+  EXPECT_EQ(lines, (std::vector<int>{1, 3, 3, 4, 5, 6, 7, 8, 13}));
+  EXPECT_EQ(recorded.error_count, 9);
+  EXPECT_GT(recorded.recorded_lines, 0u);
+}
+
+// A source of many lines: the record holds every line whose values the first pass knows.
+TEST(StatementRecord, KnownLinesAreNotParsedAgain) {
+  std::string source;
+  for (int i = 0; i < 200; ++i) {
+    source += "l" + std::to_string(i) + ":\tmov a, #" + std::to_string(i) + "\n\tdjnz r0, l" +
+              std::to_string(i) + "\n";
+  }
+  source += "\tljmp end_here\nend_here:\tret\n";
+  const Outcome recorded = assemble(source, true, false);
+  EXPECT_TRUE(recorded.completed);
+  // Only the jump to a later label is parsed again.
+  EXPECT_EQ(recorded.recorded_lines, 401u);
+  expect_same(assemble(source, false, false), recorded);
+}
+
+}  // namespace
+}  // namespace tarvik

@@ -132,8 +132,10 @@ std::int32_t Parser::parse_target_expr() {
 ///  rel_target2 ::= expr      (offset from the end of a 2-byte instruction)
 std::int32_t Parser::parse_rel_target2() {
   const StackCheck check(depth_);
+  const std::size_t operands = operands_read_;
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = values_final() ? relative_offset(target, 2) : 0;
+  const bool fixup = claim_fixup(operands, OperandFixup::Kind::relative2);
+  const std::int32_t offset = !fixup && values_final() ? relative_offset(target, 2) : 0;
   reduce(1);
   return offset;
 }
@@ -141,8 +143,10 @@ std::int32_t Parser::parse_rel_target2() {
 ///  rel_target3 ::= expr      (offset from the end of a 3-byte instruction)
 std::int32_t Parser::parse_rel_target3() {
   const StackCheck check(depth_);
+  const std::size_t operands = operands_read_;
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = values_final() ? relative_offset(target, 3) : 0;
+  const bool fixup = claim_fixup(operands, OperandFixup::Kind::relative3);
+  const std::int32_t offset = !fixup && values_final() ? relative_offset(target, 3) : 0;
   reduce(1);
   return offset;
 }
@@ -152,8 +156,10 @@ std::int32_t Parser::parse_rel_target3() {
 ///  rel_target ::= expr       (JC, JNC, JZ, JNZ, SJMP)
 OperandMode Parser::parse_rel_target() {
   const StackCheck check(depth_);
+  const std::size_t operands = operands_read_;
   const std::int32_t target = parse_target_expr();
-  const std::int32_t offset = values_final() ? relative_offset(target, 2) : 0;
+  const bool fixup = claim_fixup(operands, OperandFixup::Kind::relative2);
+  const std::int32_t offset = !fixup && values_final() ? relative_offset(target, 2) : 0;
   reduce(1);
   return make_mode(OperandForm::rel, 0, offset);
 }
@@ -161,8 +167,11 @@ OperandMode Parser::parse_rel_target() {
 ///  page_target ::= expr      (AJMP, ACALL)
 OperandMode Parser::parse_page_target() {
   const StackCheck check(depth_);
+  const std::size_t operands = operands_read_;
   const std::int32_t target = parse_target_expr();
-  if (values_final()) {
+  if (claim_fixup(operands, OperandFixup::Kind::page)) {
+    // The second pass checks the target and sets the page bits.
+  } else if (values_final()) {
     if (!in_word_range(target)) {
       value_error("Address greater than 16-bits",
                   explain_range(current_line(), target_at_, target, false));
@@ -185,8 +194,10 @@ OperandMode Parser::parse_page_target() {
 ///  long_target ::= expr      (LJMP, LCALL)
 OperandMode Parser::parse_long_target() {
   const StackCheck check(depth_);
+  const std::size_t operands = operands_read_;
   const std::int32_t target = parse_target_expr();
-  if (values_final() && !in_word_range(target)) {
+  if (!claim_fixup(operands, OperandFixup::Kind::word) && values_final() &&
+      !in_word_range(target)) {
     value_error("Address greater than 16-bits",
                 explain_range(current_line(), target_at_, target, false));
   }

@@ -294,6 +294,8 @@ void Parser::parse_line() {
     line_spoilt_ = false;
     line_flags_ = 0;
     line_jumps_ = jump_choices_.size();
+    line_unknowns_ = 0;
+    line_fixups_.clear();
   }
   SymbolEntry* label = nullptr;
   int shifted = 0;
@@ -553,7 +555,12 @@ std::int32_t Parser::parse_word_list() {
   std::uint32_t count = 0;
   bool first = true;
   for (;;) {
+    const std::size_t fixups = line_fixups_.size();
     const std::int32_t item = parse_word_operand();
+    // A word of the list that is a fixup stands where it is emitted, not at the line's end.
+    if (line_fixups_.size() != fixups) {
+      line_fixups_.back().position = static_cast<std::uint16_t>(emitter_.line_bytes().size());
+    }
     emitter_.put_code_word(item);
     count += 2;
     reduce(first ? 1 : 3);
@@ -632,10 +639,12 @@ std::int32_t Parser::parse_byte_operand() {
 std::int32_t Parser::parse_word_operand() {
   const StackCheck check(depth_);
   const std::size_t at = operand_offset();
+  const std::size_t operands = operands_read_;
   const ExprValue value = parse_expr();
   const int next = peek();
   if (next != '\n' && next != ',') syntax_error();
   reduce(1);
+  if (claim_fixup(operands, OperandFixup::Kind::word)) return value.number;
   if (values_final() && !in_word_range(value.number)) {
     value_error("Expression greater than 16-bits",
                 explain_range(current_line(), at, value.number, false));
@@ -789,6 +798,7 @@ Parser::ExprValue Parser::parse_expr_above(int min_level) {
 ///  expr ::= TK_NUMBER | '*' | TK_IDENT | '(' expr ')' | '-' expr
 Parser::ExprValue Parser::parse_expr_operand() {
   const StackCheck check(depth_);
+  ++operands_read_;
   if (expr_depth_ > 0) [[unlikely]]
     record_operand();
   const int kind = peek();
@@ -833,8 +843,12 @@ Parser::ExprValue Parser::parse_expr_operand() {
                       explain_undefined(entry->name, lexer_.token_offset(), false,
                                         close_names(entry->name)));
         }
-        // The record cannot hold the value: the second pass parses the line again.
-        if (recording_) spoil_line();
+        // The record holds the value only as a fixup (claim_fixup); otherwise the second pass
+        // parses the line again.
+        if (recording_) {
+          ++line_unknowns_;
+          last_unknown_ = entry;
+        }
         // Kept for a .org, .skip or .equ that needs the value at once.
         if (first_undefined_ == nullptr) {
           first_undefined_ = entry;

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -221,8 +222,18 @@ class Parser {
   /// and in a first pass that keeps the record, which checks them without a report (until the
   /// line is to be parsed again anyway).
   bool values_final() const {
-    return state_.current_pass == Pass::emit || (recording_ && !line_spoilt_);
+    return state_.current_pass == Pass::emit ||
+           (recording_ && !line_spoilt_ && line_unknowns_ == 0);
   }
+  /// In a first pass that records: whether the expression just parsed, which began after
+  /// `operands_before` operands had been read, is one name not yet defined and the line's
+  /// only unknown: it becomes a fixup of `kind` (the second pass evaluates and checks it), and
+  /// the caller makes no check of its own.
+  bool claim_fixup(std::size_t operands_before, OperandFixup::Kind kind);
+  /// The second pass: puts the values of `row`'s fixups into `bytes`, false when a name is
+  /// still not defined or a check fails.
+  bool apply_fixups(const StatementRecord& row, std::span<std::uint8_t> bytes,
+                    std::size_t& next_fixup) const;
   /// A value check that failed: the counted error in the second pass; in the first, the line
   /// is parsed again by the second pass, which reports it there.
   void value_error(std::string_view message, const DiagnosticDetail& detail);
@@ -233,6 +244,10 @@ class Parser {
   std::int32_t bit_address_of(std::int32_t base, int bit, std::size_t at);
   /// The first pass's row for the line just parsed, before the counter moves on by `count`.
   void record_line(std::int32_t count);
+  /// Gives the line's fixups their places among its `byte_count` bytes; false when one has
+  /// none.
+  bool place_fixups(std::size_t byte_count);
+  static constexpr std::size_t max_fixups = 255;
   /// Notes a definition that the second pass makes again.
   void record_definition(SymbolEntry& entry, std::int32_t value, SymbolKind kind);
   /// The line's listed text, and whether its row shows the address.
@@ -534,6 +549,12 @@ class Parser {
   std::size_t line_jumps_ = 0;
   Lexer::Cursor line_cursor_;
   std::size_t lines_from_record_ = 0;
+  /// The names of the line not yet defined and not claimed as a fixup; the last one read.
+  int line_unknowns_ = 0;
+  const SymbolEntry* last_unknown_ = nullptr;
+  std::vector<OperandFixup> line_fixups_;
+  /// Operands of expressions read so far (parse_expr_operand).
+  std::size_t operands_read_ = 0;
 
   static constexpr int no_lookahead = -2;
   int depth_ = 0;  ///< Entries on the stack account, the start state included.

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "scan/block_list.h"
 #include "scan/lexer.h"
 
 namespace tarvik {
@@ -48,6 +49,10 @@ struct StatementRecord {
     defines = 8,       ///< An .equ or .flag: the next definition of the record applies.
     jump = 16,         ///< A generic JMP or CALL, whose first-pass choice the replay takes.
     reparse = 32,      ///< Parsed again in the second pass, from the next cursor.
+    /// `fixup_count` operands are names that the first pass did not know yet: the second
+    /// pass evaluates and checks them; a line whose check fails, or whose name is still not
+    /// defined, is parsed again from the next cursor, which reports it.
+    fixups = 64,
   };
   std::uint32_t text_offset = 0;  ///< The listed text, in the main source.
   std::int32_t line = 0;          ///< The line number as the line's end has it.
@@ -56,6 +61,23 @@ struct StatementRecord {
   std::uint16_t byte_count = 0;   ///< The line's bytes, next in the record's byte list.
   std::uint8_t text_length = 0;
   std::uint8_t flags = 0;
+  std::uint8_t fixup_count = 0;
+};
+
+/// An operand that is one name, not yet defined where the first pass read it: what the second
+/// pass puts in the line's bytes once the name has its value, and the check it makes first,
+/// the one that parsing the operand makes (the same test of the same value).
+struct OperandFixup {
+  enum class Kind : std::uint8_t {
+    relative2,  ///< A relative offset from the end of a 2-byte instruction, at `position`.
+    relative3,  ///< The same for a 3-byte instruction.
+    page,       ///< AJMP or ACALL: the page bits of the opcode at `position`, the low byte after.
+    word,       ///< Bits 15..8 at `position`, bits 7..0 after.
+  };
+  static constexpr std::uint16_t at_end = 0xFFFF;  ///< Where the line's bytes end.
+  const SymbolEntry* name = nullptr;
+  std::uint16_t position = at_end;
+  Kind kind = Kind::word;
 };
 
 /// A definition that the second pass makes again where its line stands.
@@ -65,11 +87,13 @@ struct RecordedDefinition {
   SymbolKind kind{};
 };
 
-/// The record of one first pass: a usable one has a row for every line, in order.
+/// The record of one first pass: a usable one has a row for every line, in order. Block lists:
+/// a record of a million lines grows without a second copy of itself.
 struct StatementRecords {
-  std::vector<StatementRecord> lines;
-  std::vector<std::uint8_t> bytes;
-  std::vector<RecordedDefinition> definitions;
+  BlockList<StatementRecord> lines;
+  BlockList<std::uint8_t> bytes;
+  BlockList<RecordedDefinition> definitions;
+  std::vector<OperandFixup> fixups;
   /// Where each line to be parsed again begins, in order.
   std::vector<Lexer::Cursor> cursors;
 };

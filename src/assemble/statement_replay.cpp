@@ -2,6 +2,7 @@
 // the object and the listing from it (statement_record.h says why that pass reports, writes
 // and lists exactly what parsing every line again does).
 
+#include <array>
 #include <cstdint>
 #include <limits>
 
@@ -31,6 +32,58 @@ std::int32_t Parser::bit_address_of(std::int32_t base, int bit, std::size_t at) 
   return compose_bit_address(base, bit, diag_, at);
 }
 
+bool Parser::claim_fixup(std::size_t operands_before, OperandFixup::Kind kind) {
+  if (!recording_ || state_.current_pass == Pass::emit || line_spoilt_ || line_unknowns_ != 1 ||
+      operands_read_ != operands_before + 1 || line_fixups_.size() >= max_fixups) {
+    return false;
+  }
+  line_unknowns_ = 0;
+  line_fixups_.push_back(OperandFixup{last_unknown_, OperandFixup::at_end, kind});
+  return true;
+}
+
+bool Parser::apply_fixups(const StatementRecord& row, std::span<std::uint8_t> bytes,
+                          std::size_t& next_fixup) const {
+  bool applied = true;
+  for (std::uint8_t i = 0; i < row.fixup_count; ++i) {
+    const OperandFixup& fixup = record_.fixups[next_fixup++];
+    if (!applied || !fixup.name->defined()) {
+      applied = false;
+      continue;
+    }
+    const std::int32_t value = fixup.name->value;
+    const auto target = static_cast<std::uint32_t>(value);
+    const std::size_t at = fixup.position;
+    const auto counter = static_cast<std::uint32_t>(emitter_.location_counter);
+    switch (fixup.kind) {
+      case OperandFixup::Kind::relative2:
+      case OperandFixup::Kind::relative3: {
+        // relative_offset's arithmetic and range.
+        const std::uint32_t length = fixup.kind == OperandFixup::Kind::relative2 ? 2u : 3u;
+        const auto offset = static_cast<std::int32_t>(target - (counter + length));
+        if (offset < -128 || offset > 127) applied = false;
+        bytes[at] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(offset) & 0xFFu);
+        break;
+      }
+      case OperandFixup::Kind::page:
+        // parse_page_target's checks; the opcode's page bits are bits 7..5.
+        if (!in_word_range(value) || ((target ^ (counter + 2u)) & ~std::uint32_t{0x7FF}) != 0) {
+          applied = false;
+        }
+        bytes[at] = static_cast<std::uint8_t>((bytes[at] & 0x1Fu) | (((target >> 8) & 7u) << 5));
+        bytes[at + 1] = static_cast<std::uint8_t>(target & 0xFFu);
+        break;
+      case OperandFixup::Kind::word:
+        // parse_word_operand's and parse_long_target's check.
+        if (!in_word_range(value)) applied = false;
+        bytes[at] = static_cast<std::uint8_t>((target >> 8) & 0xFFu);
+        bytes[at + 1] = static_cast<std::uint8_t>(target & 0xFFu);
+        break;
+    }
+  }
+  return applied;
+}
+
 void Parser::record_definition(SymbolEntry& entry, std::int32_t value, SymbolKind kind) {
   line_definition_ = RecordedDefinition{&entry, value, kind};
   line_flags_ |= StatementRecord::defines;
@@ -56,13 +109,21 @@ void Parser::record_line(std::int32_t count) {
   row.count = count;
   row.flags = line_flags_;
   if (jump_choices_.size() != line_jumps_) row.flags |= StatementRecord::jump;
-  if (line_spoilt_ || emitter_.line_bytes_cut()) {
+  const std::span<const std::uint8_t> bytes = emitter_.line_bytes();
+  if (line_spoilt_ || line_unknowns_ != 0 || emitter_.line_bytes_cut() ||
+      !place_fixups(bytes.size())) {
     row.flags |= StatementRecord::reparse;
     record_.cursors.push_back(line_cursor_);
   } else {
-    const std::span<const std::uint8_t> bytes = emitter_.line_bytes();
+    if (!line_fixups_.empty()) {
+      // A fixup that fails its check, or whose name stays undefined, is parsed again.
+      row.flags |= StatementRecord::fixups;
+      row.fixup_count = static_cast<std::uint8_t>(line_fixups_.size());
+      record_.fixups.insert(record_.fixups.end(), line_fixups_.begin(), line_fixups_.end());
+      record_.cursors.push_back(line_cursor_);
+    }
     row.byte_count = static_cast<std::uint16_t>(bytes.size());
-    record_.bytes.insert(record_.bytes.end(), bytes.begin(), bytes.end());
+    for (const std::uint8_t byte : bytes) record_.bytes.push_back(byte);
     if ((line_flags_ & StatementRecord::defines) != 0) {
       record_.definitions.push_back(line_definition_);
     }
@@ -71,12 +132,30 @@ void Parser::record_line(std::int32_t count) {
   record_.lines.push_back(row);
 }
 
+bool Parser::place_fixups(std::size_t byte_count) {
+  for (OperandFixup& fixup : line_fixups_) {
+    // The targets end their instructions: a relative offset is the last byte, a page
+    // address and a word the last two.
+    const std::size_t width = fixup.kind == OperandFixup::Kind::relative2 ||
+                                      fixup.kind == OperandFixup::Kind::relative3
+                                  ? 1
+                                  : 2;
+    if (fixup.position == OperandFixup::at_end) {
+      if (byte_count < width) return false;
+      fixup.position = static_cast<std::uint16_t>(byte_count - width);
+    }
+    if (fixup.position + width > byte_count) return false;
+  }
+  return true;
+}
+
 bool Parser::statement_record_usable() const {
-  if (!recording_ || record_.lines.empty()) return false;
+  if (!recording_ || record_.lines.size() == 0) return false;
   // The second pass's map of used addresses never finds an overlap on a recorded line: a
   // record whose lines overlap anywhere is not used.
   std::vector<std::uint64_t> used(CodeEmitter::address_count / 64);
-  for (const StatementRecord& row : record_.lines) {
+  for (std::size_t i = 0; i < record_.lines.size(); ++i) {
+    const StatementRecord& row = record_.lines[i];
     if (CodeEmitter::overlaps(used, row.address, row.count)) return false;
   }
   return true;
@@ -94,11 +173,14 @@ void Parser::replay_statement_record() {
   emitter_.keep_first_pass_bytes(false);
 
   const std::string_view source = lexer_.source_text();
-  const std::uint8_t* bytes = record_.bytes.data();
-  const RecordedDefinition* definition = record_.definitions.data();
+  std::size_t next_byte = 0;
+  std::size_t next_definition = 0;
+  std::size_t next_fixup = 0;
+  std::array<std::uint8_t, CodeEmitter::line_bytes_capacity> fixed{};
   const Lexer::Cursor* cursor = record_.cursors.data();
   bool first = true;
-  for (const StatementRecord& row : record_.lines) {
+  for (std::size_t i = 0; i < record_.lines.size(); ++i) {
+    const StatementRecord& row = record_.lines[i];
     if ((row.flags & StatementRecord::reparse) != 0) {
       // Read again from where the line begins, as the pass that parses every line would
       // arrive there: the lookahead not yet read, the stack account after the lines above.
@@ -108,6 +190,19 @@ void Parser::replay_statement_record() {
       parse_line_or_recover();
       first = false;
       continue;
+    }
+    if ((row.flags & StatementRecord::fixups) != 0) {
+      const Lexer::Cursor& line_start = *cursor++;
+      for (std::uint16_t k = 0; k < row.byte_count; ++k) fixed[k] = record_.bytes[next_byte + k];
+      if (!apply_fixups(row, std::span<std::uint8_t>(fixed.data(), row.byte_count), next_fixup)) {
+        next_byte += row.byte_count;
+        lexer_.seek(line_start);
+        lookahead_ = no_lookahead;
+        depth_ = first ? 1 : 2;
+        parse_line_or_recover();
+        first = false;
+        continue;
+      }
     }
     first = false;
     state_.line_number = row.line;
@@ -122,10 +217,17 @@ void Parser::replay_statement_record() {
                                     static_cast<std::uint32_t>(row.count)));
     }
     if ((row.flags & StatementRecord::defines) != 0) {
-      define_symbol(*definition->entry, definition->value, definition->kind);
-      ++definition;
+      const RecordedDefinition& definition = record_.definitions[next_definition++];
+      define_symbol(*definition.entry, definition.value, definition.kind);
     }
-    for (std::uint16_t i = 0; i < row.byte_count; ++i) emitter_.put_code_byte(*bytes++);
+    if ((row.flags & StatementRecord::fixups) != 0) {
+      for (std::uint16_t k = 0; k < row.byte_count; ++k) emitter_.put_code_byte(fixed[k]);
+      next_byte += row.byte_count;
+    } else {
+      for (std::uint16_t k = 0; k < row.byte_count; ++k) {
+        emitter_.put_code_byte(record_.bytes[next_byte++]);
+      }
+    }
     list_statement(source.substr(row.text_offset, row.text_length),
                    (row.flags & StatementRecord::show_address) != 0);
     emitter_.advance_location(row.count);

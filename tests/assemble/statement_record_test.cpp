@@ -124,6 +124,37 @@ std::vector<Row> rows() {
        "\t.skip 3000\n"
        "far:\tret\n",
        true},
+      {"names_defined_further_down",
+       "\tajmp near\n"
+       "\tacall near\n"
+       "\tljmp near\n"
+       "\tlcall near\n"
+       "\tmov dptr, #near\n"
+       "\t.dw near, 5, near, big\n"
+       "\tjb bits, near\n"
+       "\tjnb ACC.1, near\n"
+       "\tcjne a, #3, near\n"
+       "\tcjne r1, #3, near\n"
+       "\tdjnz r3, near\n"
+       "\tdjnz 30h, near\n"
+       "\tjz near\n"
+       "\tmov a, #small\n"
+       "\tsjmp far\n"
+       "\tajmp far\n"
+       "\tjc far\n"
+       "\tdjnz 30h, far\n"
+       "\tmov dptr, #big\n"
+       "\tljmp big\n"
+       "\t.dw 1, big\n"
+       "\tajmp never\n"
+       "\tjz never\n"
+       "near:\tnop\n"
+       "\t.equ big, 70000\n"
+       "\t.equ small, 12\n"
+       "\t.flag bits, 20h.7\n"
+       "\t.skip 800h\n"
+       "far:\tret\n",
+       true},
       {"overlapping_lines",
        "\tnop\n"
        "\tnop\n"
@@ -195,11 +226,12 @@ TEST(StatementRecord, KnownLinesAreNotParsedAgain) {
     source += "l" + std::to_string(i) + ":\tmov a, #" + std::to_string(i) + "\n\tdjnz r0, l" +
               std::to_string(i) + "\n";
   }
-  source += "\tljmp end_here\nend_here:\tret\n";
+  source += "\tljmp end_here\n\tjmp end_here\nend_here:\tret\n";
   const Outcome recorded = assemble(source, true, false);
   EXPECT_TRUE(recorded.completed);
-  // Only the jump to a later label is parsed again.
-  EXPECT_EQ(recorded.recorded_lines, 401u);
+  // A later label as the target of LJMP is a fixup; only the generic JMP to it, whose form the
+  // second pass chooses, is parsed again.
+  EXPECT_EQ(recorded.recorded_lines, 402u);
   expect_same(assemble(source, false, false), recorded);
 }
 

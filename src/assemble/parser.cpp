@@ -216,6 +216,10 @@ int Parser::parse_source() {
   emitter_.keep_first_pass_bytes(recording_);
   macros_.start_pass(state_.current_pass);
   frames_.clear();
+  // A pass starts in the main source, whatever file or expansion the pass before it ended in
+  // (the name named a frame that is gone now).
+  state_.source_file = 0;
+  state_.source_name = {};
   if (state_.syntax == Syntax::intel) return parse_intel_source();
   depth_ = 1;
   const StackCheck check(depth_);

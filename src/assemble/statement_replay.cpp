@@ -136,10 +136,10 @@ bool Parser::place_fixups(std::size_t byte_count) {
   for (OperandFixup& fixup : line_fixups_) {
     // The targets end their instructions: a relative offset is the last byte, a page
     // address and a word the last two.
-    const std::size_t width = fixup.kind == OperandFixup::Kind::relative2 ||
-                                      fixup.kind == OperandFixup::Kind::relative3
-                                  ? 1
-                                  : 2;
+    const std::size_t width =
+        fixup.kind == OperandFixup::Kind::relative2 || fixup.kind == OperandFixup::Kind::relative3
+            ? 1
+            : 2;
     if (fixup.position == OperandFixup::at_end) {
       if (byte_count < width) return false;
       fixup.position = static_cast<std::uint16_t>(byte_count - width);

@@ -83,6 +83,30 @@ TEST(Include, TheSymbolFileNamesEachDefinitionsFile) {
             "2000 label put lib/io.inc:2\n");
 }
 
+// An Intel-style END inside an included file ends the first pass there; the second pass still
+// begins in the main source, whose definitions the symbol file names as its own, and an
+// expansion there names the main source's line.
+TEST(Include, TheSecondPassBeginsInTheMainSource) {
+  MemoryIncludes files;
+  files.add("a.inc", "X EQU 5\n NOP\n END\n");
+  AssembleOptions options;
+  options.file_name = "main.asm";
+  options.includes = &files;
+  options.with_symbols = true;
+  options.syntax = Syntax::intel;
+  const AssembleResult result =
+      assemble_in_memory("Y EQU 3\n#define TWO 2\n MOV A,#TWO\n$INCLUDE (a.inc)\n", options);
+  EXPECT_EQ(result.diagnostics, "");
+  EXPECT_EQ(result.symbols, "0005 equ   X a.inc:1\n0003 equ   Y main.asm:1\n");
+
+  // END reached in an expansion: the second pass's first expansion is named after the main
+  // source's line, not after the frame the first pass ended in, which is gone.
+  options.diagnostic_form = DiagnosticForm::gnu;
+  const AssembleResult expanded = assemble_in_memory("#define ON 1\n&END", options);
+  EXPECT_EQ(expanded.diagnostics, "");
+  EXPECT_EQ(expanded.exit_status, 0);
+}
+
 TEST(Include, WithoutAFileSystemEveryIncludeIsRefused) {
   const AssembleResult result = assemble_in_memory("\tnop\n\t.include \"/etc/passwd\"\n");
   EXPECT_FALSE(result.completed);

@@ -496,6 +496,11 @@ std::int32_t Parser::parse_directive() {
       expect(',');
       const std::int32_t bit_address = parse_flag_target();
       reduce(5);
+      // A name defined before by anything but .flag (a label, a predefined or -D name, an
+      // .equ) has the new value from here on in the first pass, but in the second already
+      // above this line, where no line sets it again: the lines above read other values
+      // than the first pass did. An earlier .flag sets it again in the second pass.
+      if (recording_ && name->defined() && name->kind != SymbolKind::flag) stop_recording();
       define_symbol(*name, bit_address, SymbolKind::flag);
       if (recording_) record_definition(*name, bit_address, SymbolKind::flag);
       return 0;

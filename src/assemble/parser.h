@@ -225,6 +225,8 @@ class Parser {
     return state_.current_pass == Pass::emit ||
            (recording_ && !line_spoilt_ && line_unknowns_ == 0);
   }
+  /// Ends the recording of this first pass: the second pass parses every line.
+  void stop_recording();
   /// In a first pass that records: whether the expression just parsed, which began after
   /// `operands_before` operands had been read, is one name not yet defined and the line's
   /// only unknown: it becomes a fixup of `kind` (the second pass evaluates and checks it), and

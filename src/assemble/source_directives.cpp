@@ -21,8 +21,7 @@ namespace tarvik {
 /// The words are names (TK_IDENT) in any case; parse_directive has shifted the period.
 std::int32_t Parser::parse_source_directive() {
   // What these directives read and pass over is more than a row of the record holds.
-  recording_ = false;
-  emitter_.keep_first_pass_bytes(false);
+  stop_recording();
   const SymbolEntry* word = peek_value().symbol;
   if (find_source_directive(word->name) == SourceDirective::include) {
     shift();

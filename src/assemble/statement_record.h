@@ -18,29 +18,38 @@ enum class SymbolKind : std::uint8_t;
 /// Why the second pass then says and writes exactly what parsing every line again would:
 ///
 /// - Only a first pass that reports nothing keeps a usable record (Assembly::run_passes), in
-///   the default syntax, with the warnings off, and with no macro, .include, .if, .else or
-///   .endif anywhere (any of them ends the recording: their lines are read again wholly).
-/// - A line whose values are all known when the first pass reads it has those same values in
-///   the second: a label keeps the one value it got; an .equ or .flag before the line sets
-///   its name again in the second pass, in the same order, from the same values (the second
-///   pass applies the record's definitions where the lines stand); the counter is the same,
-///   since every length is the first pass's (generic jumps replay its choices).
-/// - The checks that only the second pass makes of those values (a byte or word out of
-///   range, a bit address, a relative or page target, a long target) run on the same values
-///   in the first pass, reporting nothing there: a line that one of them would fail, and a
-///   line that reads a name not yet defined, is kept as a mark (lexer cursor) instead, and
-///   the second pass parses that line again, at its place in the sequence, with the lexer,
-///   the stack account, the counter and the generic-jump replay where reading every line
-///   before it would have left them. So every diagnostic of the second pass comes from the
-///   same code, on the same line, in the same order, located by the same lexer state; the
-///   recorded lines, all of whose checks pass, say nothing.
-/// - The overlap of two lines' addresses is found by the second pass's address map: before
-///   the second pass begins, the record's addresses and lengths are marked in a map of their
-///   own, and a record that would overlap anywhere is not used (the whole second pass parses
-///   again, as before), so that the map never reports from a recorded line.
-/// - A recorded line makes the same calls as parsing it did, in the same order: the counter
-///   for .org, the object address for .org and .skip, the definition, the bytes, the listed
-///   row, the counter's advance; the object, listing and symbol file are the same bytes.
+///   the default syntax, with the warnings off (they look at what the second pass parses),
+///   and with no macro, .include, .if, .else or .endif anywhere: any of them ends the
+///   recording, and the second pass parses every line, as it always did. A first pass with
+///   errors (a run that goes on after them) never uses a record.
+/// - A value that the first pass knows when it reads a line is the same in the second: a
+///   label keeps the one value it got; an .equ or .flag sets its name again in the second
+///   pass where its line stands, to the same value (the replay applies the record's
+///   definitions in order), so a name defined above a line has the value there that it had in
+///   the first pass; the counter is the same, since every length is the first pass's (generic
+///   jumps replay its choices).
+/// - The checks that only the second pass makes (a byte or word out of range, a bit address,
+///   a relative, page or long target) run in the first pass on those same values, through the
+///   same tests, reporting nothing there. A line that one of them fails, and a line that reads
+///   a name not yet defined (other than a fixup, below), keeps a lexer cursor instead of its
+///   bytes, and the second pass parses that line again at its place in the sequence, with the
+///   lexer, the stack account, the counter and the generic-jump replay where parsing every
+///   line before it would have left them. Its diagnostics therefore come from the same code,
+///   with the same text, line, columns and order.
+/// - A jump target, an address or a .dw item that is one name not yet defined is a fixup:
+///   the second pass takes the name's value where the line stands (the value the parse would
+///   read there) and makes the parse's check of it; only when the check passes and the name
+///   is defined are the bytes written from the record. Otherwise the line is parsed again from
+///   its cursor, which reports what it always reported, where it always did.
+/// - So no recorded line that is written from the record has a diagnostic to give; the lines
+///   that have one are parsed. Nothing appears, disappears or moves.
+/// - The second pass's map of used addresses finds overlaps as lines are written: before the
+///   second pass begins, the record's addresses and lengths are marked in a map of their own,
+///   and a record with any overlap is not used, so that the map never reports from a line
+///   written from the record.
+/// - A line written from the record makes the calls that parsing it made, in the same order:
+///   the counter for .org, the object address for .org and .skip, the definition, the bytes,
+///   the listed row, the counter's advance; object, listing and symbol file are the same.
 struct StatementRecord {
   enum Flags : std::uint8_t {
     show_address = 1,  ///< The listed row shows the address (the line holds a statement).

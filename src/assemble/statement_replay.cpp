@@ -32,6 +32,11 @@ std::int32_t Parser::bit_address_of(std::int32_t base, int bit, std::size_t at) 
   return compose_bit_address(base, bit, diag_, at);
 }
 
+void Parser::stop_recording() {
+  recording_ = false;
+  emitter_.keep_first_pass_bytes(false);
+}
+
 bool Parser::claim_fixup(std::size_t operands_before, OperandFixup::Kind kind) {
   if (!recording_ || state_.current_pass == Pass::emit || line_spoilt_ || line_unknowns_ != 1 ||
       operands_read_ != operands_before + 1 || line_fixups_.size() >= max_fixups) {
@@ -97,8 +102,7 @@ void Parser::record_line(std::int32_t count) {
   if (line_work_ || !macros_.empty() || !frames_.empty() ||
       source.size() > std::numeric_limits<std::uint32_t>::max() ||
       line_text_.size() > std::numeric_limits<std::uint8_t>::max()) {
-    recording_ = false;
-    emitter_.keep_first_pass_bytes(false);
+    stop_recording();
     return;
   }
   StatementRecord row;

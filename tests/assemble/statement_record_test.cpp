@@ -155,6 +155,14 @@ std::vector<Row> rows() {
        "\t.skip 800h\n"
        "far:\tret\n",
        true},
+      {"a_flag_replaces_a_label",
+       "\tmov a, #low(here)\n"
+       "here:\tmov a, #low(here)\n"
+       "\tsetb P1.1\n"
+       "\t.flag here, 20h.3\n"
+       "\t.flag P1, 21h.0\n"
+       "\tsetb here\n",
+       false},
       {"overlapping_lines",
        "\tnop\n"
        "\tnop\n"

@@ -62,17 +62,6 @@ void CodeEmitter::overlap(std::uint32_t address) {
   diag_.fatal("Location counter overlaps", detail);
 }
 
-void CodeEmitter::put_code_byte(std::int32_t value) {
-  const bool emit = state_.current_pass == Pass::emit;
-  if (!emit && !keep_first_pass_bytes_) return;
-  if (line_bytes_count_ < line_bytes_capacity) {
-    line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
-  } else {
-    line_bytes_cut_ = true;
-  }
-  if (emit && !output_stopped_) writer_.put_byte(value);
-}
-
 bool CodeEmitter::overlaps(std::vector<std::uint64_t>& used, std::int32_t address,
                            std::int32_t count) {
   if (count <= 0) return false;

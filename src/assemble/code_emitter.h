@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "base/run_state.h"
+#include "output/object_writer.h"
 
 namespace tarvik {
 
 class Diagnostics;
-class ObjectWriter;
 class SourceFiles;
 
 /// The location counter, the map of addresses already covered, and the emitters that send
@@ -46,7 +46,15 @@ class CodeEmitter {
     if (static_cast<std::uint32_t>(location_counter) > 0xFFFFu) location_beyond_16_bits();
   }
   /// Sends the low 8 bits of `value` to the object writer and records it for the listing.
-  void put_code_byte(std::int32_t value);
+  /// Inline: every byte of both passes comes here.
+  void put_code_byte(std::int32_t value) {
+    if (state_.current_pass == Pass::emit) {
+      keep_line_byte(value);
+      if (!output_stopped_) writer_.put_byte(value);
+    } else if (keep_first_pass_bytes_) {
+      keep_line_byte(value);
+    }
+  }
   /// Bits 15..8, then bits 7..0.
   void put_code_word(std::int32_t value);
   void put_code_string(std::string_view text);
@@ -79,6 +87,13 @@ class CodeEmitter {
   RunState& state_;
   Diagnostics& diag_;
   ObjectWriter& writer_;
+  void keep_line_byte(std::int32_t value) {
+    if (line_bytes_count_ < line_bytes_capacity) {
+      line_bytes_[line_bytes_count_++] = static_cast<std::uint8_t>(value & 0xFF);
+    } else {
+      line_bytes_cut_ = true;
+    }
+  }
   /// Marks the `count` addresses from the counter as covered; fatal at one covered already.
   void mark_used(std::int32_t count);
   [[noreturn]] void location_beyond_16_bits();

@@ -214,6 +214,7 @@ int Parser::parse_source() {
     line_cursor_ = lexer_.mark();
   }
   emitter_.keep_first_pass_bytes(recording_);
+  refresh_values_final();
   macros_.start_pass(state_.current_pass);
   frames_.clear();
   // A pass starts in the main source, whatever file or expansion the pass before it ended in
@@ -300,6 +301,7 @@ void Parser::parse_line() {
     line_jumps_ = jump_choices_.size();
     line_unknowns_ = 0;
     line_fixups_.clear();
+    refresh_values_final();
   }
   SymbolEntry* label = nullptr;
   int shifted = 0;
@@ -857,6 +859,7 @@ Parser::ExprValue Parser::parse_expr_operand() {
         if (recording_) {
           ++line_unknowns_;
           last_unknown_ = entry;
+          refresh_values_final();
         }
         // Kept for a .org, .skip or .equ that needs the value at once.
         if (first_undefined_ == nullptr) {

@@ -221,9 +221,11 @@ class Parser {
   /// Whether the values that only the second pass checks are known now: in the second pass,
   /// and in a first pass that keeps the record, which checks them without a report (until the
   /// line is to be parsed again anyway).
-  bool values_final() const {
-    return state_.current_pass == Pass::emit ||
-           (recording_ && !line_spoilt_ && line_unknowns_ == 0);
+  bool values_final() const { return values_final_; }
+  /// Brings values_final() up to date with the pass and the line being recorded.
+  void refresh_values_final() {
+    values_final_ =
+        state_.current_pass == Pass::emit || (recording_ && !line_spoilt_ && line_unknowns_ == 0);
   }
   /// Ends the recording of this first pass: the second pass parses every line.
   void stop_recording();
@@ -231,7 +233,12 @@ class Parser {
   /// `operands_before` operands had been read, is one name not yet defined and the line's
   /// only unknown: it becomes a fixup of `kind` (the second pass evaluates and checks it), and
   /// the caller makes no check of its own.
-  bool claim_fixup(std::size_t operands_before, OperandFixup::Kind kind);
+  /// Inline: every target and word operand asks, and only a recording first pass with an
+  /// unknown name goes on to the claim.
+  bool claim_fixup(std::size_t operands_before, OperandFixup::Kind kind) {
+    return line_unknowns_ == 1 && recording_ && claim_unknown_name(operands_before, kind);
+  }
+  bool claim_unknown_name(std::size_t operands_before, OperandFixup::Kind kind);
   /// The second pass: puts the values of `row`'s fixups into `bytes`, false when a name is
   /// still not defined or a check fails.
   bool apply_fixups(const StatementRecord& row, std::span<std::uint8_t> bytes,
@@ -241,7 +248,10 @@ class Parser {
   void value_error(std::string_view message, const DiagnosticDetail& detail);
   /// The line is parsed again by the second pass: a value it checks is not known yet, or a
   /// check fails.
-  void spoil_line() { line_spoilt_ = true; }
+  void spoil_line() {
+    line_spoilt_ = true;
+    values_final_ = state_.current_pass == Pass::emit;
+  }
   /// The bit address of bit `bit` of `base`, with its checks where values_final().
   std::int32_t bit_address_of(std::int32_t base, int bit, std::size_t at);
   /// The first pass's row for the line just parsed, before the counter moves on by `count`.
@@ -541,6 +551,7 @@ class Parser {
   /// The first pass keeps the statement record; it stops for good at a line the record
   /// cannot hold.
   bool recording_ = false;
+  bool values_final_ = false;
   StatementRecords record_;
   /// The line being recorded: whether the second pass parses it again, its flags, its text,
   /// its definition, and where it begins (after the newline of the line before it).

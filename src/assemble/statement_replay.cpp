@@ -35,14 +35,16 @@ std::int32_t Parser::bit_address_of(std::int32_t base, int bit, std::size_t at) 
 void Parser::stop_recording() {
   recording_ = false;
   emitter_.keep_first_pass_bytes(false);
+  refresh_values_final();
 }
 
-bool Parser::claim_fixup(std::size_t operands_before, OperandFixup::Kind kind) {
-  if (!recording_ || state_.current_pass == Pass::emit || line_spoilt_ || line_unknowns_ != 1 ||
-      operands_read_ != operands_before + 1 || line_fixups_.size() >= max_fixups) {
+bool Parser::claim_unknown_name(std::size_t operands_before, OperandFixup::Kind kind) {
+  if (state_.current_pass == Pass::emit || line_spoilt_ || operands_read_ != operands_before + 1 ||
+      line_fixups_.size() >= max_fixups) {
     return false;
   }
   line_unknowns_ = 0;
+  refresh_values_final();
   line_fixups_.push_back(OperandFixup{last_unknown_, OperandFixup::at_end, kind});
   return true;
 }
@@ -175,6 +177,7 @@ void Parser::replay_statement_record() {
   checking_ = false;
   recording_ = false;
   emitter_.keep_first_pass_bytes(false);
+  refresh_values_final();
 
   const std::string_view source = lexer_.source_text();
   std::size_t next_byte = 0;

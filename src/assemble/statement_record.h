@@ -97,10 +97,11 @@ struct RecordedDefinition {
 };
 
 /// The record of one first pass: a usable one has a row for every line, in order. Block lists:
-/// a record of a million lines grows without a second copy of itself.
+/// a record of a million lines grows without a second copy of itself. The bytes are few (a
+/// usable record places each address once).
 struct StatementRecords {
   BlockList<StatementRecord> lines;
-  BlockList<std::uint8_t> bytes;
+  std::vector<std::uint8_t> bytes;
   BlockList<RecordedDefinition> definitions;
   std::vector<OperandFixup> fixups;
   /// Where each line to be parsed again begins, in order.

@@ -2,6 +2,7 @@
 // the object and the listing from it (statement_record.h says why that pass reports, writes
 // and lists exactly what parsing every line again does).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -129,7 +130,7 @@ void Parser::record_line(std::int32_t count) {
       record_.cursors.push_back(line_cursor_);
     }
     row.byte_count = static_cast<std::uint16_t>(bytes.size());
-    for (const std::uint8_t byte : bytes) record_.bytes.push_back(byte);
+    record_.bytes.insert(record_.bytes.end(), bytes.begin(), bytes.end());
     if ((line_flags_ & StatementRecord::defines) != 0) {
       record_.definitions.push_back(line_definition_);
     }
@@ -180,7 +181,7 @@ void Parser::replay_statement_record() {
   refresh_values_final();
 
   const std::string_view source = lexer_.source_text();
-  std::size_t next_byte = 0;
+  const std::uint8_t* next_byte = record_.bytes.data();
   std::size_t next_definition = 0;
   std::size_t next_fixup = 0;
   std::array<std::uint8_t, CodeEmitter::line_bytes_capacity> fixed{};
@@ -200,7 +201,7 @@ void Parser::replay_statement_record() {
     }
     if ((row.flags & StatementRecord::fixups) != 0) {
       const Lexer::Cursor& line_start = *cursor++;
-      for (std::uint16_t k = 0; k < row.byte_count; ++k) fixed[k] = record_.bytes[next_byte + k];
+      std::copy_n(next_byte, row.byte_count, fixed.begin());
       if (!apply_fixups(row, std::span<std::uint8_t>(fixed.data(), row.byte_count), next_fixup)) {
         next_byte += row.byte_count;
         lexer_.seek(line_start);
@@ -227,14 +228,10 @@ void Parser::replay_statement_record() {
       const RecordedDefinition& definition = record_.definitions[next_definition++];
       define_symbol(*definition.entry, definition.value, definition.kind);
     }
-    if ((row.flags & StatementRecord::fixups) != 0) {
-      for (std::uint16_t k = 0; k < row.byte_count; ++k) emitter_.put_code_byte(fixed[k]);
-      next_byte += row.byte_count;
-    } else {
-      for (std::uint16_t k = 0; k < row.byte_count; ++k) {
-        emitter_.put_code_byte(record_.bytes[next_byte++]);
-      }
-    }
+    const std::uint8_t* bytes =
+        (row.flags & StatementRecord::fixups) != 0 ? fixed.data() : next_byte;
+    for (std::uint16_t k = 0; k < row.byte_count; ++k) emitter_.put_code_byte(bytes[k]);
+    next_byte += row.byte_count;
     list_statement(source.substr(row.text_offset, row.text_length),
                    (row.flags & StatementRecord::show_address) != 0);
     emitter_.advance_location(row.count);

@@ -187,38 +187,31 @@ void Lexer::rewind() {
 Lexer::Cursor Lexer::mark() const {
   Cursor cursor;
   cursor.position = position_;
-  cursor.token_start = token_start_;
-  cursor.line_start = line_start_;
-  cursor.finished_start = finished_start_;
-  cursor.finished_length = finished_length_;
-  cursor.unterminated_start = unterminated_start_;
   cursor.tokens = tokens_met_.size();
   cursor.numbers = numbers_met_.size();
   cursor.names = names_met_.size();
   cursor.far = far_offsets_.size();
-  cursor.value = token_value_;
   cursor.line_number = state_.line_number;
-  cursor.line_finished = line_finished_;
   cursor.newline_pending = newline_pending_;
   return cursor;
 }
 
 void Lexer::seek(const Cursor& cursor) {
+  // After a newline the next line starts where reading stands, and its first token, read
+  // from the record, sets where it begins and what it holds.
   position_ = cursor.position;
-  token_start_ = cursor.token_start;
-  line_start_ = cursor.line_start;
-  finished_start_ = cursor.finished_start;
-  finished_length_ = cursor.finished_length;
-  unterminated_start_ = cursor.unterminated_start;
+  line_start_ = cursor.position;
+  token_start_ = cursor.position;
   tokens_replayed_ = cursor.tokens;
   numbers_replayed_ = cursor.numbers;
   names_replayed_ = cursor.names;
   far_replayed_ = cursor.far;
-  token_value_ = cursor.value;
   state_.line_number = cursor.line_number;
-  line_finished_ = cursor.line_finished;
   newline_pending_ = cursor.newline_pending;
-  // Between two lines no operator is half read, and the replay keeps no comment open.
+  line_finished_ = false;
+  // The second pass has met no end of the input before its last line; no operator is half
+  // read between two lines, and the replay keeps no comment open.
+  unterminated_start_ = no_unterminated_line;
   shift_second_ = false;
   in_block_comment_ = false;
 }

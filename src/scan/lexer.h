@@ -107,20 +107,16 @@ class Lexer final : public SourcePosition {
   /// Where reading stands between two lines: after a newline token, before the next token.
   /// A first pass marks it; the second pass goes back to it to read one line again, and reads
   /// on from there exactly as it would have after reading every line before it.
+  /// Between two lines the rest of the state follows from these: the line begins at
+  /// `position`, nothing of it is read, and no token's value is left that the next line's
+  /// tokens do not set.
   struct Cursor {
     std::size_t position = 0;
-    std::size_t token_start = 0;
-    std::size_t line_start = 0;
-    std::size_t finished_start = 0;
-    std::size_t finished_length = 0;
-    std::size_t unterminated_start = 0;
     std::size_t tokens = 0;
     std::size_t numbers = 0;
     std::size_t names = 0;
     std::size_t far = 0;
-    SemanticValue value;
     int line_number = 1;
-    bool line_finished = false;
     bool newline_pending = false;
   };
   /// In the first pass: the place reached, with the record's counts as the replay's.

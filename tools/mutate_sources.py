@@ -51,8 +51,9 @@ MARKS = list(",#@+-*/%()[]:.=<>!~&|^'\"$\\") + ["<<", ">>", "==", "!=", "<="]
 
 
 def tokens(text):
-    """The non-comment tokens of TEXT as (start, end) spans."""
-    return [(m.start(), m.end()) for m in TOKEN.finditer(text) if m.lastgroup != "comment"]
+    """The non-comment tokens of TEXT as (start, end, kind)."""
+    return [(m.start(), m.end(), m.lastgroup) for m in TOKEN.finditer(text)
+            if m.lastgroup != "comment"]
 
 
 def change_number(rng, tok):
@@ -72,11 +73,15 @@ def change_number(rng, tok):
 def mutate(rng, text, spans):
     """One changed text and what was done, or None when the change left the text as it was."""
     i = rng.randrange(len(spans))
-    start, end = spans[i]
+    start, end, group = spans[i]
     tok = text[start:end]
+    # Most changes of one token stop the first pass with a syntax error. A name or a number
+    # put in place of another one of its kind mostly keeps the line well formed, so that the
+    # second pass and its range and reach checks see the change too: those weigh more.
     kinds = ["delete", "duplicate", "swap", "same-source", "word", "number", "mark"]
-    if TOKEN.fullmatch(tok) and TOKEN.fullmatch(tok).lastgroup == "number":
-        kinds += ["change-number"] * 3
+    kinds += ["same-kind"] * 4
+    if group == "number":
+        kinds += ["change-number"] * 4
     kind = rng.choice(kinds)
     if kind == "delete":
         new = text[:start] + text[end:]
@@ -85,11 +90,14 @@ def mutate(rng, text, spans):
     elif kind == "swap":
         if i + 1 >= len(spans):
             return None
-        s2, e2 = spans[i + 1]
+        s2, e2, _ = spans[i + 1]
         new = text[:start] + text[s2:e2] + text[end:s2] + tok + text[e2:]
     else:
         if kind == "same-source":
-            s2, e2 = spans[rng.randrange(len(spans))]
+            s2, e2, _ = rng.choice(spans)
+            rep = text[s2:e2]
+        elif kind == "same-kind":
+            s2, e2, _ = rng.choice([span for span in spans if span[2] == group])
             rep = text[s2:e2]
         elif kind == "word":
             rep = rng.choice(WORDS)

@@ -9,7 +9,8 @@
 #
 # The inputs are the examples, the golden and check cases (each check case also once per ERROR
 # line, with that line alone put back, as the check runner does), the folder cases, the fuzz
-# corpus, the programs of ../shared/corpus when the folder is there, the .asm files of every
+# corpus (each input also as the fuzz target runs it: tools/fuzz_input_folder.py), the
+# programs of ../shared/corpus when the folder is there, the .asm files of every
 # EXTRA_DIR, and MUTATIONS (default 4000) single-token changes of the examples and the cases,
 # made by tools/mutate_sources.py with MUTATION_SEED (default 1). Each input runs as main.asm
 # in a folder of its own, as `tarvik -s main` (so a listing and a symbol file are written) or
@@ -39,6 +40,7 @@ seed="${MUTATION_SEED:-1}"
 jobs="${JOBS:-$(nproc)}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+trap 'exit 130' INT TERM
 started=$SECONDS
 
 inputs="$work/inputs"
@@ -81,7 +83,13 @@ for d in "$root"/tests/cases/*/; do
     echo "$inputs/$n" >>"$work/to_mutate"
   fi
 done
-for f in "$root"/fuzz/corpus/*; do add_file "$f"; done
+for f in "$root"/fuzz/corpus/*; do
+  # As it stands, and as the run the fuzz target makes of it, its files and options laid out.
+  add_file "$f"
+  n=$((n + 1))
+  python3 "$root/tools/fuzz_input_folder.py" "$f" "$inputs/$n" || exit 2
+  echo "$f (as the fuzz target runs it)" >"$inputs/$n/label"
+done
 for f in "$root"/../shared/corpus/*.asm; do [ -f "$f" ] && add_file "$f"; done
 for extra in "$@"; do
   for f in "$extra"/*.asm; do [ -f "$f" ] && add_file "$f"; done

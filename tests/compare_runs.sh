@@ -17,7 +17,8 @@
 # with the arguments of a folder case's `args` file, four times with each build: with plain
 # and with -fdiagnostics=gnu diagnostics, in the default syntax and with -fsyntax=intel (the
 # case's own arguments come after these, so a case that names a form or a syntax keeps it).
-# JOBS inputs (default: the number of processors) run at once.
+# JOBS inputs (default: the number of processors) run at once, each run for at most
+# RUN_TIMEOUT seconds (default 20; a sanitizer build wants more on the largest inputs).
 #
 # Prints one block per input and form that differs, a summary with the count of inputs and
 # runs, and exits 1 when anything differs. A run that timed out or died of a signal is listed
@@ -38,6 +39,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 mutations="${MUTATIONS:-4000}"
 seed="${MUTATION_SEED:-1}"
 jobs="${JOBS:-$(nproc)}"
+run_timeout="${RUN_TIMEOUT:-20}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 trap 'exit 130' INT TERM
@@ -111,7 +113,7 @@ run() {
   if [ -f "$in/args" ]; then mapfile -t args <"$in/args"; fi
   # The default syntax is asked for by leaving the option out, as a user does.
   [ "$syntax" = intel ] && options+=(-fsyntax=intel)
-  (cd "$out/run" && timeout 20 "$bin" "${options[@]}" "${args[@]}" \
+  (cd "$out/run" && timeout "$run_timeout" "$bin" "${options[@]}" "${args[@]}" \
      >"$out/stdout" 2>"$out/stderr" </dev/null
    echo $? >"$out/status")
 }
@@ -143,7 +145,7 @@ compare_one() {
   done
   rm -rf "$out"
 }
-export old new work
+export old new work run_timeout
 export -f run compare_one
 
 mkdir -p "$work/results" "$work/out"

@@ -216,9 +216,9 @@ int Parser::parse_source() {
   emitter_.keep_first_pass_bytes(recording_);
   refresh_values_final();
   macros_.start_pass(state_.current_pass);
+  // A pass that ended inside an expansion or an included file (at END) left their name in
+  // the run state; each pass begins in the main source.
   frames_.clear();
-  // A pass starts in the main source, whatever file or expansion the pass before it ended in
-  // (the name named a frame that is gone now).
   state_.source_file = 0;
   state_.source_name = {};
   if (state_.syntax == Syntax::intel) return parse_intel_source();

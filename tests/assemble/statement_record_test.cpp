@@ -155,6 +155,34 @@ std::vector<Row> rows() {
        "\t.skip 800h\n"
        "far:\tret\n",
        true},
+      {"a_line_parsed_again_between_two_flags",
+       "\t.flag f, 20h.1\n"
+       "\t.db f, later + 1\n"
+       "\t.flag f, P1.2\n"
+       "\t.db f, later + 1\n"
+       "later:\tnop\n",
+       true},
+      // Each fixup's check at the edge of its range, on both sides: a relative offset of +127
+      // and +128, a target at the end of AJMP's page and at the start of the next, a word of
+      // 65535 and 65536.
+      {"fixups_at_their_limits",
+       "\tsjmp r127\n"
+       "\tsjmp r128\n"
+       "\tdjnz 30h, d127\n"
+       "\tdjnz 30h, d128\n"
+       "\tajmp page_end\n"
+       "\tajmp page_next\n"
+       "\t.dw top, beyond\n"
+       "\tljmp beyond\n"
+       "\t.equ r127, 2002h + 127\n"
+       "\t.equ r128, 2004h + 128\n"
+       "\t.equ d127, 2007h + 127\n"
+       "\t.equ d128, 200Ah + 128\n"
+       "\t.equ page_end, 27FFh\n"
+       "\t.equ page_next, 2800h\n"
+       "\t.equ top, 65535\n"
+       "\t.equ beyond, 65536\n",
+       true},
       {"a_flag_replaces_a_label",
        "\tmov a, #low(here)\n"
        "here:\tmov a, #low(here)\n"

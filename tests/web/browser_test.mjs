@@ -281,6 +281,28 @@ try {
   await page.screenshot({ path: applied });
   console.log(`screenshot: ${applied}`);
 
+  // The Intel-style syntax, chosen in the page, reads what the default one refuses; the
+  // link keeps the choice.
+  const intel = "$MOD52\nCOUNT EQU 3\n\tORG 0\nSTART:\tMOV R7,#COUNT\n\tDJNZ R7,$\n\tJMP START\n\tEND\n";
+  const beforeSyntax = await runs(page);
+  await page.selectOption("#syntax", "intel");
+  await nextResult(page, beforeSyntax);
+  const beforeIntel = await runs(page);
+  await page.evaluate((source) => window.tarvikEditor.dispatch({
+    changes: { from: 0, to: window.tarvikEditor.state.doc.length, insert: source } }), intel);
+  await nextResult(page, beforeIntel);
+  const intelRun = commandLine(args, intel, "srec2", null, ["-fsyntax=intel"]);
+  check(intelRun.status === 0, `the command line refused the Intel-style source: ${intelRun.messages}`);
+  check(await text(page, "#object") === intelRun.object,
+        "the Intel-style object differs from the command line's");
+  check(page.url().includes("syntax=intel"), `the link ${page.url()} does not name the syntax`);
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("exit status"));
+  check(await page.$eval("#syntax", (select) => select.value) === "intel",
+        "the link does not reproduce the syntax");
+  check(await text(page, "#object") === intelRun.object, "the object from the link differs");
+
   const screenshot = path.join(args.work, "online-assembler.png");
   await copy.screenshot({ path: screenshot });
   console.log(`screenshot: ${screenshot}`);
@@ -292,4 +314,4 @@ try {
 }
 problems.push(...consoleErrors);
 if (problems.length > 0) fail(`${problems.length} problems:\n  ${problems.join("\n  ")}`);
-console.log("typed, assembled, marked, followed, switched, linked, downloaded: all as the command line");
+console.log("typed, assembled, marked, followed, switched, linked, downloaded, read as Intel-style: all as the command line");

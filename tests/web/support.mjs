@@ -141,14 +141,15 @@ export function filesIn(dir) {
 
 /// What the command line writes for `source`: the object as -cgi mode writes it (the records
 /// after the banner for hex, the file "stdout" otherwise), and the listing, error stream and
-/// exit status of a plain run with the same -F and -A.
-export function commandLine(args, source, format, argument) {
+/// exit status of a plain run with the same -F and -A, and the options of `extra`.
+export function commandLine(args, source, format, argument, extra = []) {
   // Room for the largest error stream a source within the request limit makes.
   const maxBuffer = 64 * 1024 * 1024;
   const dir = mkdtempSync(path.join(args.work, "cli-"));
   try {
     const options = [`-F${format}`];
     if (argument !== null && argument !== undefined) options.push(`-A${argument}`);
+    options.push(...extra);
     const sourceFile = path.join(dir, "prog.asm");
     writeFileSync(sourceFile, source);
     const cgi = spawnSync(args.tarvik, ["-cgi", ...options, "prog"], { cwd: dir, maxBuffer });

@@ -35,6 +35,12 @@ std::string upper(std::string_view text) {
   return result;
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // The controls that only shape the listing or the object's debug records: accepted, and
 // (but for LIST and NOLIST) without effect.
 constexpr std::string_view quiet_controls[] = {
@@ -312,7 +318,8 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
                    .hint = "assemble the modules as one source, with $INCLUDE"});
     case TK_REPT:
     case TK_IRP:
-      parse_repeat(first == TK_IRP);
+    case TK_IRPC:
+      parse_repeat(first);
       return 0;
     case TK_EXITM:
       shift();
@@ -332,9 +339,60 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_ENDIF:
       parse_conditional(ConditionalWord::endif_word, 0);
       return 0;
+    case TK_IFDEF:
+    case TK_IFNDEF:
+    case TK_IFB:
+    case TK_IFNB:
+    case TK_ELSEIF:
+      parse_intel_conditional(first);
+      return 0;
     default:
       syntax_error();
   }
+}
+
+///  statement ::= IFDEF TK_IDENT | IFNDEF TK_IDENT | IFB text | IFNB text | ELSEIF expr
+void Parser::parse_intel_conditional(int word) {
+  if (label_on_line_) diag_.fatal("A label cannot stand before .if, .else or .endif");
+  shift();
+  std::int32_t value = 0;
+  if (word == TK_IFDEF || word == TK_IFNDEF) {
+    if (peek() != TK_IDENT) syntax_error();
+    // Defined by a line above it (a #define name counts too), as the first pass reads it.
+    const SymbolEntry& name = *peek_value().symbol;
+    const bool defined = name.defined() || lexer_.is_register_alias(name) ||
+                         macros_.is_defined_text(name.name) || macro_named(name) != nullptr;
+    value = defined == (word == TK_IFDEF) ? 1 : 0;
+    shift();
+    if (peek() != '\n') syntax_error();
+    reduce(3);
+  } else if (word == TK_IFB || word == TK_IFNB) {
+    // Blank: nothing but blanks, inside angle brackets or not, before a comment.
+    std::string_view text = lexer_.take_rest_of_line();
+    text = text.substr(0, text.find(';'));
+    bool blank = true;
+    for (const char c : text) blank = blank && (is_blank(c) || c == '<' || c == '>');
+    lookahead_ = '\n';
+    value = blank == (word == TK_IFB) ? 1 : 0;
+    reduce(2);
+  } else {
+    if (conditionals_.innermost_taken()) {
+      // A side of the block was assembled: the value does not count.
+      lexer_.take_rest_of_line();
+      lookahead_ = '\n';
+      reduce(2);
+      conditionals_.on_elseif(0, state_, source_depth(), diag_);
+      return;
+    }
+    first_undefined_ = nullptr;
+    const ExprValue expr = parse_expr();
+    if (peek() != '\n') syntax_error();
+    reduce(3);
+    if (!expr.defined) undefined_in_pass_one();
+    conditionals_.on_elseif(expr.number, state_, source_depth(), diag_);
+    return;
+  }
+  conditionals_.open_if(value, state_, source_depth(), lexer_.line_offset(), diag_);
 }
 
 void Parser::parse_intel_definition(SymbolEntry& name) {
@@ -433,16 +491,26 @@ bool Parser::take_control_line() {
     if (substituted == line) return false;
     lexer_.skip_line();
     substituted.push_back('\n');
-    enter_expansion(macros_.keep(std::move(substituted)), "#define", state_.line_number);
+    enter_expansion(macros_.keep(std::move(substituted)), "#define", state_.line_number, true);
     return true;
   }
   const std::string_view body = line.substr(at + 1);
-  if (control) {
-    run_controls(body);
+  std::string statements;
+  if (find_conditional_word(line, Syntax::intel) != ConditionalWord::none) {
+    statements = conditional_statement(body, !control);
+  } else if (control) {
+    statements = run_controls(body);
   } else {
     run_preprocessor_line(body);
   }
   const std::string_view text = lexer_.skip_line();
+  if (!statements.empty()) {
+    // The line is read as the statements it stands for, in its place; the listing shows
+    // them.
+    enter_expansion(macros_.keep(std::move(statements)), line[at] == '$' ? "$" : "#",
+                    state_.line_number, true);
+    return true;
+  }
   list_statement(text, false);
   if (pending_include_ != nullptr) {
     const SourceFile& file = *pending_include_;
@@ -452,15 +520,39 @@ bool Parser::take_control_line() {
   return true;
 }
 
-void Parser::run_controls(std::string_view text) {
+std::string Parser::conditional_statement(std::string_view body, bool preprocessor) {
+  std::size_t at = 0;
+  while (at < body.size() && is_name_char(body[at])) ++at;
+  const std::string word = upper(body.substr(0, at));
+  std::string_view rest = body.substr(at);
+  if (!preprocessor) return word + std::string(rest) + "\n";
+  // The preprocessor's comments are //, and a ; that the statement would read as its own.
+  rest = rest.substr(0, rest.find("//"));
+  if (word == "IFDEF" || word == "IFNDEF") {
+    std::size_t from = 0;
+    while (from < rest.size() && is_blank(rest[from])) ++from;
+    std::size_t to = from;
+    while (to < rest.size() && (is_name_char(rest[to]) || rest[to] == '?')) ++to;
+    if (to == from) diag_.fatal("#" + word + " needs a name", {});
+    const bool defined = macros_.is_defined_text(rest.substr(from, to - from));
+    return defined == (word == "IFDEF") ? "IF 1\n" : "IF 0\n";
+  }
+  if (word == "IF" || word == "ELIF") {
+    return (word == "IF" ? "IF " : "ELSEIF ") + macros_.preprocessor_condition(rest) + "\n";
+  }
+  return word + "\n";
+}
+
+std::string Parser::run_controls(std::string_view text) {
+  std::string statements;
   std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && is_blank(text[at])) ++at;
-    if (at >= text.size() || text[at] == ';') return;
+    if (at >= text.size() || text[at] == ';') return statements;
     const std::size_t start = at;
     while (at < text.size() && (is_name_char(text[at]) || text[at] == '$')) ++at;
     const std::string word = upper(text.substr(start, at - start));
-    if (word.empty()) return;
+    if (word.empty()) return statements;
     std::size_t arg_from = at;
     while (arg_from < text.size() && is_blank(text[arg_from])) ++arg_from;
     std::string_view argument;
@@ -479,6 +571,18 @@ void Parser::run_controls(std::string_view text) {
       set_predefined_names(false);
     } else if (word.starts_with("MOD")) {
       set_predefined_names(true);
+    } else if (word == "SET" || word == "RESET") {
+      // The names that $IF reads: $SET(NAME) makes NAME true, $SET(NAME = value) gives it the
+      // value, $RESET(NAME) makes it false; several may stand in one list.
+      for (const std::string& item : split_arguments(argument)) {
+        const std::size_t equals = item.find('=');
+        const std::string name(trim_blanks(item.substr(0, equals)));
+        if (name.empty()) diag_.fatal("$" + word + " needs names in parentheses");
+        const std::string value = word == "RESET"              ? "0"
+                                  : equals == std::string::npos ? "0FFFFH"
+                                                               : item.substr(equals + 1);
+        statements += name + " SET " + value + "\n";
+      }
     } else if (word == "NOLIST" || word == "NOLI") {
       listing_suspended_ = true;
     } else if (word == "LIST" || word == "LI") {
@@ -490,6 +594,7 @@ void Parser::run_controls(std::string_view text) {
       }
     }
   }
+  return statements;
 }
 
 void Parser::run_preprocessor_line(std::string_view text) {
@@ -508,6 +613,10 @@ void Parser::run_preprocessor_line(std::string_view text) {
   }
   if (word == "DEFINE") {
     macros_.define_text(rest, diag_);
+    return;
+  }
+  if (word == "UNDEF") {
+    macros_.undefine_text(rest);
     return;
   }
   if (state_.current_pass == Pass::define && !repeated_first_pass_) {

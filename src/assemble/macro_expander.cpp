@@ -73,6 +73,7 @@ BodyWord body_word(std::string_view line, Syntax syntax) {
         return BodyWord::local;
       case TK_REPT:
       case TK_IRP:
+      case TK_IRPC:
         return BodyWord::opens;
       default:
         return BodyWord::none;
@@ -86,6 +87,7 @@ BodyWord body_word(std::string_view line, Syntax syntax) {
     case SourceDirective::macro:
     case SourceDirective::repeat:
     case SourceDirective::repeat_items:
+    case SourceDirective::repeat_chars:
       return BodyWord::opens;
     default:
       return BodyWord::none;
@@ -230,6 +232,61 @@ void MacroExpander::define_text(std::string_view rest, Diagnostics& diag) {
   defines_.insert_or_assign(std::move(name), std::string(text));
 }
 
+bool MacroExpander::is_defined_text(std::string_view name) const {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(fold_upper(c));
+  return defines_.find(key) != defines_.end();
+}
+
+void MacroExpander::undefine_text(std::string_view rest) {
+  rest = trim(rest);
+  std::size_t at = 0;
+  while (at < rest.size() && (is_name_char(rest[at]) || rest[at] == '?')) ++at;
+  std::string key(rest.substr(0, at));
+  for (char& c : key) c = static_cast<char>(fold_upper(c));
+  if (const auto found = defines_.find(key); found != defines_.end()) defines_.erase(found);
+}
+
+std::string MacroExpander::preprocessor_condition(std::string_view text) const {
+  std::string result;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '!' && (at + 1 >= text.size() || text[at + 1] != '=')) {
+      // C's negation, which binds more tightly than the comparison it becomes.
+      result.append("0 == ");
+      ++at;
+      continue;
+    }
+    if (!is_name_start(text[at])) {
+      result.push_back(text[at++]);
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && is_name_char(text[end])) ++end;
+    if (!same_word(text.substr(at, end - at), "defined")) {
+      result.append(text.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    // defined NAME, or defined(NAME) with blanks anywhere.
+    std::size_t from = end;
+    while (from < text.size() && is_blank(text[from])) ++from;
+    const bool parenthesis = from < text.size() && text[from] == '(';
+    if (parenthesis) ++from;
+    while (from < text.size() && is_blank(text[from])) ++from;
+    std::size_t to = from;
+    while (to < text.size() && (is_name_char(text[to]) || text[to] == '?')) ++to;
+    const bool defined = is_defined_text(text.substr(from, to - from));
+    if (parenthesis) {
+      while (to < text.size() && is_blank(text[to])) ++to;
+      if (to < text.size() && text[to] == ')') ++to;
+    }
+    result.append(defined ? "1" : "0");
+    at = to;
+  }
+  return has_defines() ? substitute_defines(result) : result;
+}
+
 std::string MacroExpander::substitute_defines(std::string_view line) const {
   std::vector<std::string> names;
   std::vector<std::string> values;
@@ -295,6 +352,28 @@ std::string MacroExpander::expand_items(std::string_view body, std::string_view 
       const std::size_t end = body.find('\n', at);
       const std::size_t stop = end == std::string::npos ? body.size() : end + 1;
       text += replace_words(body.substr(at, stop - at), names, {value});
+      at = stop;
+    }
+  }
+  return text;
+}
+
+std::string MacroExpander::expand_chars(std::string_view body, std::string_view param,
+                                        std::string_view chars) {
+  // The characters run to a comment; angle brackets may stand around them.
+  std::string_view list = trim(chars.substr(0, chars.find(';')));
+  if (list.size() >= 2 && list.front() == '<' && list.back() == '>') {
+    list = list.substr(1, list.size() - 2);
+  }
+  const std::vector<std::string> names{std::string(param)};
+  std::string text;
+  for (const char c : list) {
+    const std::vector<std::string> value{std::string(1, c)};
+    std::size_t at = 0;
+    while (at < body.size() && text.size() <= max_lines * 2) {
+      const std::size_t end = body.find('\n', at);
+      const std::size_t stop = end == std::string::npos ? body.size() : end + 1;
+      text += replace_words(body.substr(at, stop - at), names, value);
       at = stop;
     }
   }
@@ -407,10 +486,11 @@ void Parser::prepare_macro_call(SymbolEntry& name) {
   line_work_ = true;
 }
 
-///  statement ::= REPT expr | IRP TK_IDENT ',' items     (.rept, .irp in the default syntax)
-void Parser::parse_repeat(bool irp) {
+///  statement ::= REPT expr | IRP TK_IDENT ',' items | IRPC TK_IDENT ',' text
+///                (.rept, .irp, .irpc in the default syntax)
+void Parser::parse_repeat(int word) {
   shift();
-  if (irp) {
+  if (word != TK_REPT) {
     if (peek() != TK_IDENT) syntax_error();
     pending_param_ = std::string(peek_value().symbol->name);
     shift();
@@ -419,7 +499,7 @@ void Parser::parse_repeat(bool irp) {
     pending_items_ = std::string(lexer_.take_rest_of_line());
     lookahead_ = '\n';
     reduce(3);
-    pending_body_ = PendingBody::irp;
+    pending_body_ = word == TK_IRP ? PendingBody::irp : PendingBody::irpc;
     line_work_ = true;
     return;
   }
@@ -456,11 +536,22 @@ void Parser::run_line_actions() {
       return;
     }
     const std::string body = capture_body();
-    std::string text = kind == PendingBody::rept
-                           ? macros_.expand_repeat(body, pending_count_)
-                           : macros_.expand_items(body, pending_param_, pending_items_, diag_);
+    std::string text;
+    switch (kind) {
+      case PendingBody::rept:
+        text = macros_.expand_repeat(body, pending_count_);
+        pending_expansion_macro_ = "REPT";
+        break;
+      case PendingBody::irp:
+        text = macros_.expand_items(body, pending_param_, pending_items_, diag_);
+        pending_expansion_macro_ = "IRP";
+        break;
+      default:
+        text = macros_.expand_chars(body, pending_param_, pending_items_);
+        pending_expansion_macro_ = "IRPC";
+        break;
+    }
     pending_expansion_ = macros_.keep(std::move(text));
-    pending_expansion_macro_ = kind == PendingBody::rept ? "REPT" : "IRP";
   }
   if (exit_pending_) {
     exit_pending_ = false;
@@ -475,7 +566,8 @@ void Parser::run_line_actions() {
   }
 }
 
-void Parser::enter_expansion(std::string_view text, std::string_view what, int call_line) {
+void Parser::enter_expansion(std::string_view text, std::string_view what, int call_line,
+                             bool in_place) {
   std::size_t expansions = 0;
   for (const SourceFrame& frame : frames_) {
     if (frame.expansion) ++expansions;
@@ -498,7 +590,8 @@ void Parser::enter_expansion(std::string_view text, std::string_view what, int c
   }
   name += ", in " + std::string(what);
   frames_.push_back(SourceFrame{true, std::move(name), std::string(what), std::move(origin),
-                                state_.source_name, state_.source_file});
+                                state_.source_name, state_.source_file, in_place});
+  if (in_place) ++in_place_frames_;
   lexer_.enter_source(text);
   state_.source_name = frames_.back().name;
 }

@@ -41,12 +41,19 @@ class MacroExpander {
   /// Whether no macro and no #define name has been defined.
   bool empty() const { return macros_.empty() && defines_.empty(); }
   bool has_defines() const { return !defines_.empty(); }
+  /// Whether `name` is a #define name (letter case aside).
+  bool is_defined_text(std::string_view name) const;
+  /// `#undef NAME`: NAME stands for itself again.
+  void undefine_text(std::string_view rest);
 
   void define(const SymbolEntry* name, MacroDefinition definition);
   const MacroDefinition* find(const SymbolEntry* name) const;
 
   /// `#define NAME text`: NAME stands for the text from here on.
   void define_text(std::string_view rest, Diagnostics& diag);
+  /// The condition of a #if or #elif as an expression: defined(NAME) and defined NAME are 1
+  /// or 0, !x is 0 == x, and the #define names are replaced by their texts.
+  std::string preprocessor_condition(std::string_view text) const;
   /// `line` with every #define name replaced by its text; `line` itself when none occurs.
   std::string substitute_defines(std::string_view line) const;
 
@@ -57,6 +64,9 @@ class MacroExpander {
   std::string expand_repeat(std::string_view body, std::int32_t count);
   std::string expand_items(std::string_view body, std::string_view param, std::string_view items,
                            Diagnostics& diag);
+  /// `body` once per character of `chars` (up to a comment, angle brackets around it
+  /// dropped), with `param` replaced by the character.
+  std::string expand_chars(std::string_view body, std::string_view param, std::string_view chars);
 
   /// Keeps the text of an expansion (first pass) or gives the same one back (second pass):
   /// the text stays put for the run.

@@ -72,8 +72,10 @@ constexpr OperatorLevel default_operators[] = {
 constexpr ExprSyntax default_expr_syntax = make_expr_syntax(default_operators, 7, 7, 7, 1);
 
 // ASM51's order, loosest first: OR XOR ; AND ; NOT ; the relations ; + - (unary too) ;
-// * / MOD SHL SHR ; HIGH LOW. A true relation is all ones (0FFFFh in 16 bits).
+// * / MOD SHL SHR ; HIGH LOW. A true relation is all ones (0FFFFh in 16 bits). The
+// preprocessor's || and && (in #if) stand with OR and AND.
 constexpr OperatorLevel intel_operators[] = {
+    {TK_LOGICAL_OR, 1}, {TK_LOGICAL_AND, 2},
     {TK_OR, 1}, {TK_XOR, 1}, {TK_AND, 2}, {TK_EQ, 4},  {TK_NE, 4}, {TK_LT, 4},
     {TK_LE, 4}, {TK_GT, 4},  {TK_GE, 4},  {'+', 5},    {'-', 5},   {'*', 6},
     {'/', 6},   {TK_MOD, 6}, {TK_SHL, 6}, {TK_SHR, 6},
@@ -207,6 +209,7 @@ int Parser::parse_source() {
   }
   macros_.start_pass(state_.current_pass);
   frames_.clear();
+  in_place_frames_ = 0;
   if (state_.syntax == Syntax::intel) return parse_intel_source();
   depth_ = 1;
   const StackCheck check(depth_);

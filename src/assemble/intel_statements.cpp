@@ -578,9 +578,9 @@ std::string Parser::run_controls(std::string_view text) {
         const std::size_t equals = item.find('=');
         const std::string name(trim_blanks(item.substr(0, equals)));
         if (name.empty()) diag_.fatal("$" + word + " needs names in parentheses");
-        const std::string value = word == "RESET"              ? "0"
+        const std::string value = word == "RESET"               ? "0"
                                   : equals == std::string::npos ? "0FFFFH"
-                                                               : item.substr(equals + 1);
+                                                                : item.substr(equals + 1);
         statements += name + " SET " + value + "\n";
       }
     } else if (word == "NOLIST" || word == "NOLI") {

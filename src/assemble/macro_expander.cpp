@@ -87,7 +87,6 @@ BodyWord body_word(std::string_view line, Syntax syntax) {
     case SourceDirective::macro:
     case SourceDirective::repeat:
     case SourceDirective::repeat_items:
-    case SourceDirective::repeat_chars:
       return BodyWord::opens;
     default:
       return BodyWord::none;
@@ -487,7 +486,7 @@ void Parser::prepare_macro_call(SymbolEntry& name) {
 }
 
 ///  statement ::= REPT expr | IRP TK_IDENT ',' items | IRPC TK_IDENT ',' text
-///                (.rept, .irp, .irpc in the default syntax)
+///                (.rept and .irp in the default syntax)
 void Parser::parse_repeat(int word) {
   shift();
   if (word != TK_REPT) {

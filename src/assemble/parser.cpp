@@ -76,9 +76,14 @@ constexpr ExprSyntax default_expr_syntax = make_expr_syntax(default_operators, 7
 // preprocessor's || and && (in #if) stand with OR and AND.
 constexpr OperatorLevel intel_operators[] = {
     {TK_LOGICAL_OR, 1}, {TK_LOGICAL_AND, 2},
-    {TK_OR, 1}, {TK_XOR, 1}, {TK_AND, 2}, {TK_EQ, 4},  {TK_NE, 4}, {TK_LT, 4},
-    {TK_LE, 4}, {TK_GT, 4},  {TK_GE, 4},  {'+', 5},    {'-', 5},   {'*', 6},
-    {'/', 6},   {TK_MOD, 6}, {TK_SHL, 6}, {TK_SHR, 6},
+    {TK_OR, 1},         {TK_XOR, 1},
+    {TK_AND, 2},        {TK_EQ, 4},
+    {TK_NE, 4},         {TK_LT, 4},
+    {TK_LE, 4},         {TK_GT, 4},
+    {TK_GE, 4},         {'+', 5},
+    {'-', 5},           {'*', 6},
+    {'/', 6},           {TK_MOD, 6},
+    {TK_SHL, 6},        {TK_SHR, 6},
 };
 constexpr ExprSyntax intel_expr_syntax = make_expr_syntax(intel_operators, 6, 4, 7, 0xFFFFFFFFu);
 

@@ -237,7 +237,7 @@ class Parser {
   void parse_conditional(ConditionalWord conditional, int lead);
   /// IFDEF, IFNDEF, IFB, IFNB and ELSEIF (`word`), at the word.
   void parse_intel_conditional(int word);
-  /// .macro, .rept, .irp, .irpc, .exitm and .endm, at the word after the period; false for any other
+  /// .macro, .rept, .irp, .exitm and .endm, at the word after the period; false for any other
   /// word.
   bool parse_macro_directive(const SymbolEntry& word);
   /// Passes over the lines that a false condition leaves out, listing each without address

@@ -74,7 +74,6 @@ void Parser::parse_conditional(ConditionalWord conditional, int lead) {
 }
 
 ///  directive ::= '.' 'macro' TK_IDENT names | '.' 'rept' expr | '.' 'irp' TK_IDENT ',' items
-///              |  '.' 'irpc' TK_IDENT ',' text
 ///              |  '.' 'exitm' | '.' 'endm'
 /// The words are names in any case, as .include's is; the period is shifted.
 bool Parser::parse_macro_directive(const SymbolEntry& word) {
@@ -97,10 +96,7 @@ bool Parser::parse_macro_directive(const SymbolEntry& word) {
       parse_repeat(TK_IRP);
       reduce(2);
       return true;
-    case SourceDirective::repeat_chars:
-      parse_repeat(TK_IRPC);
-      reduce(2);
-      return true;
+
     case SourceDirective::exit_macro:
       shift();
       if (peek() != '\n') syntax_error();

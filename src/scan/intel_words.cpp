@@ -12,21 +12,19 @@ namespace {
 
 // Ascending by name, for the binary search (checked below).
 constexpr std::array<IntelWord, 51> intel_words = {{
-    {"and", TK_AND},     {"at", TK_AT},           {"bit", TK_BIT},       {"bseg", TK_BSEG},
-    {"call", TK_CALL},   {"code", TK_CODE},       {"cseg", TK_CSEG},     {"data", TK_DATA},
-    {"dbit", TK_DBIT},   {"ds", TK_DS},           {"dseg", TK_DSEG},     {"else", TK_ELSE},
-    {"elseif", TK_ELSEIF},
-    {"endif", TK_ENDIF}, {"endm", TK_ENDM},       {"eq", TK_EQ},         {"exitm", TK_EXITM},
-    {"extrn", TK_EXTRN}, {"ge", TK_GE},           {"gt", TK_GT},         {"high", TK_HIGH},
-    {"idata", TK_IDATA}, {"if", TK_IF},           {"ifb", TK_IFB},       {"ifdef", TK_IFDEF},
-    {"ifnb", TK_IFNB},   {"ifndef", TK_IFNDEF},
-    {"irp", TK_IRP},     {"irpc", TK_IRPC},       {"iseg", TK_ISEG},
-    {"le", TK_LE},       {"local", TK_LOCAL},     {"low", TK_LOW},       {"lt", TK_LT},
-    {"macro", TK_MACRO}, {"mod", TK_MOD},         {"name", TK_NAME},     {"ne", TK_NE},
-    {"not", TK_NOT},     {"or", TK_OR},           {"public", TK_PUBLIC}, {"rept", TK_REPT},
-    {"rseg", TK_RSEG},   {"segment", TK_SEGMENT}, {"set", TK_SET},       {"shl", TK_SHL},
-    {"shr", TK_SHR},     {"using", TK_USING},     {"xdata", TK_XDATA},   {"xor", TK_XOR},
-    {"xseg", TK_XSEG},
+    {"and", TK_AND},       {"at", TK_AT},       {"bit", TK_BIT},       {"bseg", TK_BSEG},
+    {"call", TK_CALL},     {"code", TK_CODE},   {"cseg", TK_CSEG},     {"data", TK_DATA},
+    {"dbit", TK_DBIT},     {"ds", TK_DS},       {"dseg", TK_DSEG},     {"else", TK_ELSE},
+    {"elseif", TK_ELSEIF}, {"endif", TK_ENDIF}, {"endm", TK_ENDM},     {"eq", TK_EQ},
+    {"exitm", TK_EXITM},   {"extrn", TK_EXTRN}, {"ge", TK_GE},         {"gt", TK_GT},
+    {"high", TK_HIGH},     {"idata", TK_IDATA}, {"if", TK_IF},         {"ifb", TK_IFB},
+    {"ifdef", TK_IFDEF},   {"ifnb", TK_IFNB},   {"ifndef", TK_IFNDEF}, {"irp", TK_IRP},
+    {"irpc", TK_IRPC},     {"iseg", TK_ISEG},   {"le", TK_LE},         {"local", TK_LOCAL},
+    {"low", TK_LOW},       {"lt", TK_LT},       {"macro", TK_MACRO},   {"mod", TK_MOD},
+    {"name", TK_NAME},     {"ne", TK_NE},       {"not", TK_NOT},       {"or", TK_OR},
+    {"public", TK_PUBLIC}, {"rept", TK_REPT},   {"rseg", TK_RSEG},     {"segment", TK_SEGMENT},
+    {"set", TK_SET},       {"shl", TK_SHL},     {"shr", TK_SHR},       {"using", TK_USING},
+    {"xdata", TK_XDATA},   {"xor", TK_XOR},     {"xseg", TK_XSEG},
 }};
 
 constexpr bool ascending() {

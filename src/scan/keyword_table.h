@@ -51,7 +51,6 @@ enum class SourceDirective : std::uint8_t {
   local,
   repeat,
   repeat_items,
-  repeat_chars,
   exit_macro,
 };
 struct SourceDirectiveWord {
@@ -68,7 +67,6 @@ inline constexpr auto source_directive_words = std::to_array<SourceDirectiveWord
     {"local", SourceDirective::local},
     {"rept", SourceDirective::repeat},
     {"irp", SourceDirective::repeat_items},
-    {"irpc", SourceDirective::repeat_chars},
     {"exitm", SourceDirective::exit_macro},
 });
 /// The source directive that `word` names, without regard to letter case; none for any other.

@@ -453,8 +453,8 @@ TEST(CgiHandler, TheIntelStyleSyntaxAnswersAsTheCommandLineWithItsOption) {
     SCOPED_TRACE(std::string(source));
     const CommandLineOutput expected = command_line(source, "hex", std::nullopt, "intel");
     const CommandLineOutput plain = command_line(source, "hex", std::nullopt);
-    const Answer answer = post("{\"source\":" + json_string(source) +
-                               ",\"format\":\"hex\",\"syntax\":\"intel\"}");
+    const Answer answer =
+        post("{\"source\":" + json_string(source) + ",\"format\":\"hex\",\"syntax\":\"intel\"}");
     expect_well_formed(answer, "intel");
     ASSERT_EQ(answer.status, 200) << answer.body;
     const JsonValue& json = *answer.json;

@@ -215,11 +215,22 @@ void MacroExpander::define_text(std::string_view rest, Diagnostics& diag) {
   std::size_t at = 0;
   while (at < rest.size() && (is_name_char(rest[at]) || rest[at] == '?')) ++at;
   if (at == 0 || !is_name_start(rest[0])) diag.fatal("#define needs a name");
-  if (at < rest.size() && rest[at] == '(') {
-    diag.fatal("#define with parameters is not supported: write a MACRO");
-  }
   std::string name(rest.substr(0, at));
   for (char& c : name) c = static_cast<char>(fold_upper(c));
+  DefineText define;
+  // A parenthesis right after the name, with no blank between, opens the parameter list.
+  if (at < rest.size() && rest[at] == '(') {
+    const std::size_t close = rest.find(')', at);
+    if (close == std::string_view::npos) diag.fatal("#define " + name + "( needs its )");
+    define.function = true;
+    define.params = split_arguments(rest.substr(at + 1, close - at - 1));
+    for (const std::string& param : define.params) {
+      if (param.empty() || !is_name_start(param[0])) {
+        diag.fatal("#define " + name + ": a parameter is not a name");
+      }
+    }
+    at = close + 1;
+  }
   std::string_view text = trim(rest.substr(at));
   // A comment after the text is no part of it.
   if (const std::size_t comment = text.find("//"); comment != std::string_view::npos) {
@@ -228,7 +239,8 @@ void MacroExpander::define_text(std::string_view rest, Diagnostics& diag) {
   if (const std::size_t comment = text.find(';'); comment != std::string_view::npos) {
     text = trim(text.substr(0, comment));
   }
-  defines_.insert_or_assign(std::move(name), std::string(text));
+  define.text = std::string(text);
+  defines_.insert_or_assign(std::move(name), std::move(define));
 }
 
 bool MacroExpander::is_defined_text(std::string_view name) const {
@@ -286,17 +298,93 @@ std::string MacroExpander::preprocessor_condition(std::string_view text) const {
   return has_defines() ? substitute_defines(result) : result;
 }
 
+std::string MacroExpander::expand_define_calls(std::string_view line) const {
+  std::string result;
+  char quote = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (quote != 0 || c == '"' || c == '\'') {
+      if (quote == 0) {
+        quote = c;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      result.push_back(c);
+      ++at;
+      continue;
+    }
+    if (c == ';') {
+      result.append(line.substr(at));
+      break;
+    }
+    if (!is_name_char(c) && c != '?') {
+      result.push_back(c);
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < line.size() && (is_name_char(line[end]) || line[end] == '?')) ++end;
+    const std::string_view word = line.substr(at, end - at);
+    std::string key(word);
+    for (char& k : key) k = static_cast<char>(fold_upper(k));
+    const auto found = is_digit(c) ? defines_.end() : defines_.find(key);
+    std::size_t open = end;
+    while (open < line.size() && is_blank(line[open])) ++open;
+    if (found == defines_.end() || !found->second.function || open >= line.size() ||
+        line[open] != '(') {
+      result.append(word);
+      at = end;
+      continue;
+    }
+    // The arguments run to the parenthesis that closes the call's.
+    std::size_t close = open + 1;
+    int depth = 1;
+    char inner = 0;
+    for (; close < line.size(); ++close) {
+      const char d = line[close];
+      if (inner != 0) {
+        if (d == inner) inner = 0;
+      } else if (d == '"' || d == '\'') {
+        inner = d;
+      } else if (d == '(') {
+        ++depth;
+      } else if (d == ')' && --depth == 0) {
+        break;
+      }
+    }
+    std::vector<std::string> arguments;
+    if (close < line.size()) arguments = split_arguments(line.substr(open + 1, close - open - 1));
+    const DefineText& define = found->second;
+    if (close >= line.size() || arguments.size() != define.params.size()) {
+      // Not a use of the name as its definition wrote it: left as it stands.
+      result.append(word);
+      at = end;
+      continue;
+    }
+    result.append(replace_words(define.text, define.params, arguments));
+    at = close + 1;
+  }
+  return result;
+}
+
 std::string MacroExpander::substitute_defines(std::string_view line) const {
   std::vector<std::string> names;
   std::vector<std::string> values;
-  for (const auto& [name, value] : defines_) {
+  bool calls = false;
+  for (const auto& [name, define] : defines_) {
+    if (define.function) {
+      calls = true;
+      continue;
+    }
     names.push_back(name);
-    values.push_back(value);
+    values.push_back(define.text);
   }
   // A text may name another #define; a name is replaced at most 32 times over.
   std::string result(line);
   for (int round = 0; round < 32; ++round) {
     std::string next = replace_words(result, names, values);
+    if (calls) next = expand_define_calls(next);
     if (next == result) break;
     result = std::move(next);
   }

@@ -49,7 +49,8 @@ class MacroExpander {
   void define(const SymbolEntry* name, MacroDefinition definition);
   const MacroDefinition* find(const SymbolEntry* name) const;
 
-  /// `#define NAME text`: NAME stands for the text from here on.
+  /// `#define NAME text`: NAME stands for the text from here on; `#define NAME(a, b) text`:
+  /// NAME(x, y) stands for the text with a and b replaced by x and y.
   void define_text(std::string_view rest, Diagnostics& diag);
   /// The condition of a #if or #elif as an expression: defined(NAME) and defined NAME are 1
   /// or 0, !x is 0 == x, and the #define names are replaced by their texts.
@@ -76,7 +77,16 @@ class MacroExpander {
 
  private:
   std::map<const SymbolEntry*, MacroDefinition> macros_;
-  std::map<std::string, std::string, std::less<>> defines_;  ///< Upper-cased names.
+  /// A #define name's text, and the names of its parameters when it is written NAME(a, b).
+  struct DefineText {
+    bool function = false;
+    std::vector<std::string> params;
+    std::string text;
+  };
+  /// The uses NAME(arguments) of the function-like #define names in `line` replaced.
+  std::string expand_define_calls(std::string_view line) const;
+
+  std::map<std::string, DefineText, std::less<>> defines_;  ///< Upper-cased names.
   std::deque<std::string> texts_;
   std::size_t replayed_ = 0;
   Pass pass_ = Pass::define;

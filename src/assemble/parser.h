@@ -439,9 +439,16 @@ class Parser {
   std::array<std::int32_t, 5> space_counters_{};
   bool end_seen_ = false;
   bool listing_suspended_ = false;
+  /// Where a relocatable segment may be placed: anywhere (UNIT), from the start of a page of
+  /// 256 bytes (PAGE), within one page (INPAGE) or one block of 2 KB (INBLOCK), or in the
+  /// bit-addressable RAM, 20h to 2Fh (BITADDRESSABLE).
+  enum class Relocation : std::uint8_t { unit, page, inpage, inblock, bitaddressable };
+  /// Whether `size` bytes from `base` (size > 0) lie where `relocation` lets a segment go.
+  static bool fits_relocation(Relocation relocation, std::size_t base, std::size_t size);
   struct RelocatableSegment {
     const SymbolEntry* name = nullptr;
     Space space = Space::code;
+    Relocation relocation = Relocation::unit;
     std::int32_t base = 0;     ///< Its address in this pass.
     std::int32_t counter = 0;  ///< Where it goes on when it is selected again.
     std::int32_t size = 0;

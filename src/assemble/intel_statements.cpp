@@ -278,6 +278,12 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     }
     case TK_END:
       shift();
+      // END may name the program's start (END START), which an Intel HEX file of this
+      // assembler does not record.
+      if (peek() != '\n') {
+        lexer_.take_rest_of_line();
+        lookahead_ = '\n';
+      }
       reduce(1);
       // Nothing after END is assembled.
       end_seen_ = true;
@@ -484,6 +490,16 @@ bool Parser::take_control_line() {
   while (at < line.size() && is_blank(line[at])) ++at;
   if (at >= line.size()) return false;
   const bool control = line[at] == '$' && at + 1 < line.size() && is_letter(line[at + 1]);
+  if ((line[at] | 0x20) == 's') {
+    // The declarations of a C header (sfr P1 = 0x90;), as vendor register files beside a
+    // program hold them, read as the DATA and BIT definitions they are.
+    std::string declaration = c_header_declaration(line.substr(at));
+    if (!declaration.empty()) {
+      lexer_.skip_line();
+      enter_expansion(macros_.keep(std::move(declaration)), "sfr", state_.line_number, true);
+      return true;
+    }
+  }
   if (!control && line[at] != '#') {
     if (!macros_.has_defines()) return false;
     // A line that names a #define name is read as its text makes it, in its place.
@@ -518,6 +534,25 @@ bool Parser::take_control_line() {
     enter_included_file(file);
   }
   return true;
+}
+
+std::string Parser::c_header_declaration(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && is_name_char(line[at])) ++at;
+  const std::string word = upper(line.substr(0, at));
+  if (word != "SFR" && word != "SFR16" && word != "SBIT") return {};
+  while (at < line.size() && is_blank(line[at])) ++at;
+  const std::size_t name_start = at;
+  while (at < line.size() && (is_name_char(line[at]) || line[at] == '?')) ++at;
+  const std::string_view name = line.substr(name_start, at - name_start);
+  while (at < line.size() && is_blank(line[at])) ++at;
+  if (name.empty() || at >= line.size() || line[at] != '=') return {};
+  // The value runs to the ';' that ends the declaration; reg^bit names a bit of a register.
+  std::string value(line.substr(at + 1, line.find(';', at) - at - 1));
+  for (char& c : value) {
+    if (c == '^') c = '.';
+  }
+  return std::string(name) + (word == "SBIT" ? " BIT " : " DATA ") + value + "\n";
 }
 
 std::string Parser::conditional_statement(std::string_view body, bool preprocessor) {

@@ -275,6 +275,9 @@ class Parser {
   /// #ifdef, #ifndef, #elif, #else, #endif line (`preprocessor`) stands for: IF, ELSEIF,
   /// ELSE or ENDIF, with its value.
   std::string conditional_statement(std::string_view body, bool preprocessor);
+  /// `sfr NAME = value;`, `sfr16 NAME = value;` or `sbit NAME = reg^bit;` as the definition
+  /// it stands for (NAME DATA value, NAME BIT reg.bit); empty for any other line.
+  static std::string c_header_declaration(std::string_view line);
   void run_preprocessor_line(std::string_view text);
   /// Reads the include file `name` (written as the source has it) once the line is done.
   void include_named(std::string_view name);

@@ -789,7 +789,14 @@ int Lexer::scan_string() {
   bool cut = false;
   for (;;) {
     int c = read_char();
-    if (c == '"') break;
+    if (c == '"') {
+      // The Intel-style syntax writes a quote inside its string twice.
+      if (state_.syntax != Syntax::intel || position_ >= source_.size() ||
+          source_[position_] != '"') {
+        break;
+      }
+      ++position_;
+    }
     if (c == '\n' || c < 0) {
       diag_.fatal("String terminated improperly.",
                   {.offset = token_start_,

@@ -95,6 +95,7 @@ void Parser::list_special_statement(std::string_view text, bool show_address) {
   if (listing_suspended_) return;
   const bool in_code = space_ == Space::code;
   const std::int32_t address = current_counter();
+  if (!frames_.empty() && frames_.back().unlisted) return;
   if (!frames_.empty() && frames_.back().expansion) {
     // An expansion's lines are marked, so that a reader tells them from the source.
     listing_->list_line("+" + std::string(text), show_address, address,
@@ -495,8 +496,8 @@ bool Parser::take_control_line() {
     // program hold them, read as the DATA and BIT definitions they are.
     std::string declaration = c_header_declaration(line.substr(at));
     if (!declaration.empty()) {
-      lexer_.skip_line();
-      enter_expansion(macros_.keep(std::move(declaration)), "sfr", state_.line_number, true);
+      list_statement(lexer_.skip_line(), false);
+      enter_expansion(macros_.keep(std::move(declaration)), "sfr", state_.line_number, true, true);
       return true;
     }
   }
@@ -520,14 +521,13 @@ bool Parser::take_control_line() {
     run_preprocessor_line(body);
   }
   const std::string_view text = lexer_.skip_line();
+  list_statement(text, false);
   if (!statements.empty()) {
-    // The line is read as the statements it stands for, in its place; the listing shows
-    // them.
+    // The line is read as the statements it stands for, in its place.
     enter_expansion(macros_.keep(std::move(statements)), line[at] == '$' ? "$" : "#",
-                    state_.line_number, true);
+                    state_.line_number, true, true);
     return true;
   }
-  list_statement(text, false);
   if (pending_include_ != nullptr) {
     const SourceFile& file = *pending_include_;
     pending_include_ = nullptr;

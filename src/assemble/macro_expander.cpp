@@ -220,7 +220,7 @@ void MacroExpander::define_text(std::string_view rest, Diagnostics& diag) {
   DefineText define;
   // A parenthesis right after the name, with no blank between, opens the parameter list.
   if (at < rest.size() && rest[at] == '(') {
-    const std::size_t close = rest.find(')', at);
+    const std::size_t close = rest.substr(0, rest.find(';')).find(')', at);
     if (close == std::string_view::npos) diag.fatal("#define " + name + "( needs its )");
     define.function = true;
     define.params = split_arguments(rest.substr(at + 1, close - at - 1));
@@ -654,7 +654,7 @@ void Parser::run_line_actions() {
 }
 
 void Parser::enter_expansion(std::string_view text, std::string_view what, int call_line,
-                             bool in_place) {
+                             bool in_place, bool unlisted) {
   std::size_t expansions = 0;
   for (const SourceFrame& frame : frames_) {
     if (frame.expansion) ++expansions;
@@ -663,22 +663,40 @@ void Parser::enter_expansion(std::string_view text, std::string_view what, int c
     diag_.fatal("Macro expansions nested deeper than 32 levels");
   }
   macros_.count_lines(text, diag_);
+  // A line rewritten in its place stands where it stood: the expansion or file around it.
+  const SourceFrame* enclosing = nullptr;
+  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+    if (!frame->in_place) {
+      enclosing = &*frame;
+      break;
+    }
+  }
+  if (in_place) {
+    frames_.push_back(SourceFrame{true, std::string(state_.source_name),
+                                  enclosing != nullptr ? enclosing->macro : std::string(what),
+                                  enclosing != nullptr ? enclosing->origin : std::string(),
+                                  state_.source_name, state_.source_file, true, unlisted});
+    ++in_place_frames_;
+    lexer_.enter_source(text);
+    // Its diagnostics name the line as written, in its own source.
+    state_.line_number = call_line;
+    return;
+  }
   // Its lines' diagnostics name the call: the file and line of the call (and, for a call in
   // another expansion, that expansion's line too), and the macro.
   const std::string line = "line " + std::to_string(call_line);
   std::string origin;
   std::string name;
-  if (!frames_.empty() && frames_.back().expansion) {
-    origin = frames_.back().origin;
-    name = origin + ", " + frames_.back().macro + " " + line;
+  if (enclosing != nullptr && enclosing->expansion) {
+    origin = enclosing->origin;
+    name = origin + ", " + enclosing->macro + " " + line;
   } else {
     origin = state_.source_name.empty() ? line : std::string(state_.source_name) + " " + line;
     name = origin;
   }
   name += ", in " + std::string(what);
   frames_.push_back(SourceFrame{true, std::move(name), std::string(what), std::move(origin),
-                                state_.source_name, state_.source_file, in_place});
-  if (in_place) ++in_place_frames_;
+                                state_.source_name, state_.source_file});
   lexer_.enter_source(text);
   state_.source_name = frames_.back().name;
 }

@@ -334,9 +334,10 @@ class Parser {
   /// The body lines of a MACRO, REPT or IRP up to their ENDM, listed as they are read.
   std::string capture_body();
   /// Reads on in `text`, the expansion of `what` (a macro's name, REPT, IRP, #define) called
-  /// on line `call_line`; `in_place` when it is the call's own line rewritten.
+  /// on line `call_line`; `in_place` when it is the call's own line rewritten, `unlisted`
+  /// when its lines are left out of the listing.
   void enter_expansion(std::string_view text, std::string_view what, int call_line,
-                       bool in_place = false);
+                       bool in_place = false, bool unlisted = false);
   /// The macro that `name` names, or nullptr.
   const MacroDefinition* macro_named(const SymbolEntry& name) const;
   /// How many included files and expansions are open, lines rewritten in place left out.
@@ -414,6 +415,8 @@ class Parser {
     /// A line rewritten in its place (a #define name replaced, a $IF or #ifdef read as IF):
     /// its conditional blocks belong to the source around it.
     bool in_place = false;
+    /// Its lines are not listed: the line it stands for is, as written.
+    bool unlisted = false;
   };
   // A deque: the names of the frames outside stay where they are while frames come and go.
   std::deque<SourceFrame> frames_;

@@ -144,8 +144,8 @@ void Parser::parse_segment_declaration(SymbolEntry& name) {
   // The relocation type says where the segment may go; OVERLAYABLE lets segments of
   // several modules share room, which one module does not need.
   constexpr std::pair<std::string_view, Relocation> relocations[] = {
-      {"UNIT", Relocation::unit},       {"PAGE", Relocation::page},
-      {"INPAGE", Relocation::inpage},   {"INBLOCK", Relocation::inblock},
+      {"UNIT", Relocation::unit},        {"PAGE", Relocation::page},
+      {"INPAGE", Relocation::inpage},    {"INBLOCK", Relocation::inblock},
       {"OVERLAYABLE", Relocation::unit}, {"BITADDRESSABLE", Relocation::bitaddressable},
   };
   Relocation relocation = Relocation::unit;

@@ -372,7 +372,7 @@ void Parser::parse_intel_conditional(int word) {
     value = defined == (word == TK_IFDEF) ? 1 : 0;
     shift();
     if (peek() != '\n') syntax_error();
-    reduce(3);
+    reduce(2);
   } else if (word == TK_IFB || word == TK_IFNB) {
     // Blank: nothing but blanks, inside angle brackets or not, before a comment.
     std::string_view text = lexer_.take_rest_of_line();
@@ -381,20 +381,20 @@ void Parser::parse_intel_conditional(int word) {
     for (const char c : text) blank = blank && (is_blank(c) || c == '<' || c == '>');
     lookahead_ = '\n';
     value = blank == (word == TK_IFB) ? 1 : 0;
-    reduce(2);
+    reduce(1);
   } else {
     if (conditionals_.innermost_taken()) {
       // A side of the block was assembled: the value does not count.
       lexer_.take_rest_of_line();
       lookahead_ = '\n';
-      reduce(2);
+      reduce(1);
       conditionals_.on_elseif(0, state_, source_depth(), diag_);
       return;
     }
     first_undefined_ = nullptr;
     const ExprValue expr = parse_expr();
     if (peek() != '\n') syntax_error();
-    reduce(3);
+    reduce(2);
     if (!expr.defined) undefined_in_pass_one();
     conditionals_.on_elseif(expr.number, state_, source_depth(), diag_);
     return;
@@ -504,7 +504,7 @@ bool Parser::take_control_line() {
   if (!control && line[at] != '#') {
     if (!macros_.has_defines()) return false;
     // A line that names a #define name is read as its text makes it, in its place.
-    std::string substituted = macros_.substitute_defines(line);
+    std::string substituted = macros_.substitute_defines(line, diag_);
     if (substituted == line) return false;
     lexer_.skip_line();
     substituted.push_back('\n');
@@ -573,7 +573,7 @@ std::string Parser::conditional_statement(std::string_view body, bool preprocess
     return defined == (word == "IFDEF") ? "IF 1\n" : "IF 0\n";
   }
   if (word == "IF" || word == "ELIF") {
-    return (word == "IF" ? "IF " : "ELSEIF ") + macros_.preprocessor_condition(rest) + "\n";
+    return (word == "IF" ? "IF " : "ELSEIF ") + macros_.preprocessor_condition(rest, diag_) + "\n";
   }
   return word + "\n";
 }

@@ -4,6 +4,7 @@
 // diagnostics and listing as any other.
 #include "assemble/macro_expander.h"
 
+#include <algorithm>
 #include <string>
 
 #include "assemble/code_emitter.h"
@@ -258,7 +259,7 @@ void MacroExpander::undefine_text(std::string_view rest) {
   if (const auto found = defines_.find(key); found != defines_.end()) defines_.erase(found);
 }
 
-std::string MacroExpander::preprocessor_condition(std::string_view text) const {
+std::string MacroExpander::preprocessor_condition(std::string_view text, Diagnostics& diag) const {
   std::string result;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -295,7 +296,7 @@ std::string MacroExpander::preprocessor_condition(std::string_view text) const {
     result.append(defined ? "1" : "0");
     at = to;
   }
-  return has_defines() ? substitute_defines(result) : result;
+  return has_defines() ? substitute_defines(result, diag) : result;
 }
 
 std::string MacroExpander::expand_define_calls(std::string_view line) const {
@@ -368,7 +369,7 @@ std::string MacroExpander::expand_define_calls(std::string_view line) const {
   return result;
 }
 
-std::string MacroExpander::substitute_defines(std::string_view line) const {
+std::string MacroExpander::substitute_defines(std::string_view line, Diagnostics& diag) const {
   std::vector<std::string> names;
   std::vector<std::string> values;
   bool calls = false;
@@ -385,6 +386,9 @@ std::string MacroExpander::substitute_defines(std::string_view line) const {
   for (int round = 0; round < 32; ++round) {
     std::string next = replace_words(result, names, values);
     if (calls) next = expand_define_calls(next);
+    if (next.size() > max_define_line) {
+      diag.fatal("#define names make a line longer than 65536 characters");
+    }
     if (next == result) break;
     result = std::move(next);
   }
@@ -418,9 +422,22 @@ std::string MacroExpander::expand_call(const MacroDefinition& macro, std::string
   return text;
 }
 
-std::string MacroExpander::expand_repeat(std::string_view body, std::int32_t count) {
+std::string MacroExpander::expand_repeat(std::string_view body, std::int32_t count,
+                                         Diagnostics& diag) {
   std::string text;
-  for (std::int32_t i = 0; i < count && text.size() <= max_lines * 2; ++i) text.append(body);
+  if (body.empty() || count <= 0) return text;
+  // Judged before the text is made, so that every repetition is there or none: a body that
+  // the limit of lines would stop, or one too long to repeat that often in memory, is fatal.
+  const auto repeats = static_cast<std::size_t>(count);
+  const auto lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+  if (lines * repeats > max_lines - std::min(lines_, max_lines)) {
+    diag.fatal("Macro expansions give more than 1000000 lines");
+  }
+  if (body.size() * repeats > max_text) {
+    diag.fatal("REPT gives more than 64 MB of text");
+  }
+  text.reserve(body.size() * repeats);
+  for (std::size_t i = 0; i < repeats; ++i) text.append(body);
   return text;
 }
 
@@ -457,7 +474,7 @@ std::string MacroExpander::expand_chars(std::string_view body, std::string_view 
   for (const char c : list) {
     const std::vector<std::string> value{std::string(1, c)};
     std::size_t at = 0;
-    while (at < body.size() && text.size() <= max_lines * 2) {
+    while (at < body.size()) {
       const std::size_t end = body.find('\n', at);
       const std::size_t stop = end == std::string::npos ? body.size() : end + 1;
       text += replace_words(body.substr(at, stop - at), names, value);
@@ -626,7 +643,7 @@ void Parser::run_line_actions() {
     std::string text;
     switch (kind) {
       case PendingBody::rept:
-        text = macros_.expand_repeat(body, pending_count_);
+        text = macros_.expand_repeat(body, pending_count_, diag_);
         pending_expansion_macro_ = "REPT";
         break;
       case PendingBody::irp:

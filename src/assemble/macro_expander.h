@@ -35,6 +35,8 @@ class MacroExpander {
  public:
   static constexpr std::size_t max_depth = 32;
   static constexpr std::size_t max_lines = 1000000;
+  /// The most text one REPT may make.
+  static constexpr std::size_t max_text = std::size_t{64} << 20;
 
   /// Starts a pass: the second takes the first pass's expansions again.
   void start_pass(Pass pass);
@@ -54,15 +56,18 @@ class MacroExpander {
   void define_text(std::string_view rest, Diagnostics& diag);
   /// The condition of a #if or #elif as an expression: defined(NAME) and defined NAME are 1
   /// or 0, !x is 0 == x, and the #define names are replaced by their texts.
-  std::string preprocessor_condition(std::string_view text) const;
+  std::string preprocessor_condition(std::string_view text, Diagnostics& diag) const;
   /// `line` with every #define name replaced by its text; `line` itself when none occurs.
-  std::string substitute_defines(std::string_view line) const;
+  /// A line that the names would make longer than max_define_line characters is fatal (a
+  /// name whose text names it twice doubles the line each time round).
+  std::string substitute_defines(std::string_view line, Diagnostics& diag) const;
+  static constexpr std::size_t max_define_line = 65536;
 
   /// The expansion of a call of `macro` with the argument text `arguments`.
   std::string expand_call(const MacroDefinition& macro, std::string_view arguments, Syntax syntax,
                           Diagnostics& diag);
   /// `body` `count` times, or once per item of `items` with `param` replaced by the item.
-  std::string expand_repeat(std::string_view body, std::int32_t count);
+  std::string expand_repeat(std::string_view body, std::int32_t count, Diagnostics& diag);
   std::string expand_items(std::string_view body, std::string_view param, std::string_view items,
                            Diagnostics& diag);
   /// `body` once per character of `chars` (up to a comment, angle brackets around it

@@ -16,3 +16,5 @@ BASE    EQU 40H                 ; BYTES:
         DB AT_BASE(1, 2)        ; ERROR: syntax error
 #define BROKEN(a                ; ERROR: #define BROKEN( needs its )
 #define BAD(1) 1                ; ERROR: #define BAD: a parameter is not a name
+#define TWICE_OVER TWICE_OVER TWICE_OVER
+        DB TWICE_OVER           ; ERROR: #define names make a line longer than 65536 characters

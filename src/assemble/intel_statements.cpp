@@ -336,6 +336,12 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_ENDM:
       diag_.fatal("ENDM without MACRO, REPT or IRP");
     case TK_LOCAL:
+      // A body's LOCAL lines are read when the macro is defined: only those at its start.
+      for (const SourceFrame& frame : frames_) {
+        if (frame.expansion && !frame.in_place) {
+          diag_.fatal("LOCAL stands only at the start of a macro body, right after MACRO");
+        }
+      }
       diag_.fatal("LOCAL outside a macro body");
     case TK_IF:
       parse_conditional(ConditionalWord::if_word, 0);

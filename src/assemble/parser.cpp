@@ -213,6 +213,12 @@ int Parser::parse_source() {
     near_jumps_.clear();
   }
   macros_.start_pass(state_.current_pass);
+  if (!frames_.empty()) {
+    // The pass before ended inside an expansion or an included file (END there): the name
+    // of its lines goes with its frame.
+    state_.source_name = {};
+    state_.source_file = 0;
+  }
   frames_.clear();
   in_place_frames_ = 0;
   if (state_.syntax == Syntax::intel) return parse_intel_source();

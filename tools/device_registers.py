@@ -32,11 +32,19 @@ DEVICES = [
     ("AT89C55", "at89c55.h", ["AT89C55.INC", "89C55.MCU", "AT89C55WD.INC"]),
     ("P89C51RD2", "P89c51RD2.h", ["P89C51RD2.INC", "89C51RD2.MCU", "P89C51RD2.H"]),
     ("P89V51RD2", "p89v51rd2.h", ["P89V51RD2.INC", "89V51RD2.MCU", "P89V51RD2.H"]),
+    ("STC89", "stc89.h", ["STC89.INC", "STC89C51.INC", "STC89C52.INC", "STC89C51RC.INC",
+                          "STC89C52RC.INC", "STC89C5XRC.INC", "STC89.H", "STC89C51RC.H",
+                          "STC89C52RC.H", "STC89C5XRC.H"]),
     ("DS89C4x0", "mcs51reg.h:MICROCONTROLLER_DS89C420",
      ["DS89C4XX.INC", "DS89C420.INC", "DS89C430.INC", "DS89C440.INC", "DS89C450.INC",
       "REG420.INC", "DS89C420.H", "DS89C450.H", "89C420.MCU", "89C450.MCU"]),
 ]
 
+# SDCC's STC headers declare through the macros of compiler.h: SFR(NAME, 0xNN) and
+# SBIT(NAME, 0xNN, bit).
+SFR_MACRO = re.compile(r"\bSFR\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*,\s*(0x[0-9A-Fa-f]+)\s*\)")
+SBIT_MACRO = re.compile(
+    r"\bSBIT\(\s*([A-Za-z_][A-Za-z0-9_]*)\s*,\s*(0x[0-9A-Fa-f]+)\s*,\s*([0-7])\s*\)")
 DECL = re.compile(r"__(sfr|sbit)\s+__at\s*\(?\s*(0x[0-9A-Fa-f]+)\s*\)?\s+([A-Za-z_][A-Za-z0-9_]*)\s*;")
 INCLUDE = re.compile(r'#include\s*[<"]([^>"]+)[>"]')
 
@@ -92,6 +100,10 @@ def declarations(header, seen=None):
                 continue
             for kind, address, name in DECL.findall(line):
                 found.append((name, kind == "sbit", int(address, 16)))
+            for name, address in SFR_MACRO.findall(line):
+                found.append((name, False, int(address, 16)))
+            for name, address, bit in SBIT_MACRO.findall(line):
+                found.append((name, True, int(address, 16) + int(bit)))
     return found
 
 

@@ -622,7 +622,7 @@ std::string Parser::run_controls(std::string_view text) {
         const std::string value = word == "RESET"               ? "0"
                                   : equals == std::string::npos ? "0FFFFH"
                                                                 : item.substr(equals + 1);
-        statements += name + " SET " + value + "\n";
+        statements.append(name).append(" SET ").append(value).append("\n");
       }
     } else if (word == "NOLIST" || word == "NOLI") {
       listing_suspended_ = true;

@@ -142,11 +142,13 @@ void Parser::parse_segment_declaration(SymbolEntry& name) {
   const Space space = *named;
   shift();
   // The relocation type says where the segment may go; OVERLAYABLE lets segments of
-  // several modules share room, which one module does not need.
+  // several modules share room, which one module does not need, and INSEG keeps a segment
+  // within 64 KB, as every space here is.
   constexpr std::pair<std::string_view, Relocation> relocations[] = {
       {"UNIT", Relocation::unit},        {"PAGE", Relocation::page},
       {"INPAGE", Relocation::inpage},    {"INBLOCK", Relocation::inblock},
       {"OVERLAYABLE", Relocation::unit}, {"BITADDRESSABLE", Relocation::bitaddressable},
+      {"INSEG", Relocation::unit},
   };
   Relocation relocation = Relocation::unit;
   int words = 0;
@@ -160,8 +162,8 @@ void Parser::parse_segment_declaration(SymbolEntry& name) {
     }
     if (!known) {
       diag_.fatal("Unknown relocation type " + word,
-                  {.message = "a segment is UNIT, PAGE, INPAGE, INBLOCK, BITADDRESSABLE or "
-                              "OVERLAYABLE",
+                  {.message = "a segment is UNIT, PAGE, INPAGE, INBLOCK, INSEG, "
+                              "BITADDRESSABLE or OVERLAYABLE",
                    .hint = ""});
     }
     shift();

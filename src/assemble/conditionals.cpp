@@ -28,10 +28,24 @@ struct IntelConditional {
   bool preprocessor_only;  ///< Only after '#': elif is a name elsewhere.
 };
 constexpr IntelConditional intel_conditionals[] = {
-    {"if", ConditionalWord::if_word, false},         {"ifdef", ConditionalWord::if_word, false},
-    {"ifndef", ConditionalWord::if_word, false},     {"ifb", ConditionalWord::if_word, false},
-    {"ifnb", ConditionalWord::if_word, false},       {"else", ConditionalWord::else_word, false},
-    {"elseif", ConditionalWord::elseif_word, false}, {"endif", ConditionalWord::endif_word, false},
+    {"if", ConditionalWord::if_word, false},
+    {"ifn", ConditionalWord::if_word, false},
+    {"ifdef", ConditionalWord::if_word, false},
+    {"ifndef", ConditionalWord::if_word, false},
+    {"ifb", ConditionalWord::if_word, false},
+    {"ifnb", ConditionalWord::if_word, false},
+    {"ifidn", ConditionalWord::if_word, false},
+    {"ifdif", ConditionalWord::if_word, false},
+    {"else", ConditionalWord::else_word, false},
+    {"elseif", ConditionalWord::elseif_word, false},
+    {"elseifn", ConditionalWord::elseif_word, false},
+    {"elseifdef", ConditionalWord::elseif_word, false},
+    {"elseifndef", ConditionalWord::elseif_word, false},
+    {"elseifb", ConditionalWord::elseif_word, false},
+    {"elseifnb", ConditionalWord::elseif_word, false},
+    {"elseifidn", ConditionalWord::elseif_word, false},
+    {"elseifdif", ConditionalWord::elseif_word, false},
+    {"endif", ConditionalWord::endif_word, false},
     {"elif", ConditionalWord::elseif_word, true},
 };
 

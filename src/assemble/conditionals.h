@@ -13,8 +13,9 @@ class Diagnostics;
 
 /// The conditional directive that a line holds, found without scanning it: a period (blanks
 /// around it allowed) and the word if, else or endif in any case, at the start of the line.
-/// The Intel-style syntax adds ELSEIF, and reads IFDEF, IFNDEF, IFB, IFNB, $IF and #if (and the
-/// like) as the if_word that opens a block.
+/// The Intel-style syntax adds ELSEIF (and ELSEIFN, ELSEIFDEF, ...), and reads IFN, IFDEF,
+/// IFNDEF, IFB, IFNB, IFIDN, IFDIF, $IF and #if (and the like) as the if_word that opens a
+/// block.
 enum class ConditionalWord : std::uint8_t { none, if_word, else_word, endif_word, elseif_word };
 
 /// The conditional directive at the start of `line`, as the lines that are passed over are

@@ -352,60 +352,132 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_ENDIF:
       parse_conditional(ConditionalWord::endif_word, 0);
       return 0;
-    case TK_IFDEF:
-    case TK_IFNDEF:
-    case TK_IFB:
-    case TK_IFNB:
-    case TK_ELSEIF:
-      parse_intel_conditional(first);
-      return 0;
     default:
+      if (is_condition_word(first)) {
+        parse_intel_conditional(first);
+        return 0;
+      }
       syntax_error();
   }
 }
 
-///  statement ::= IFDEF TK_IDENT | IFNDEF TK_IDENT | IFB text | IFNB text | ELSEIF expr
+namespace {
+
+// What an IF-like word tests, and whether it opens a block or goes on with one (ELSEIF...).
+enum class ConditionTest : std::uint8_t {
+  value,      ///< expr is not 0
+  zero,       ///< expr is 0
+  defined,    ///< a line above defines the name
+  undefined,  ///< none does
+  blank,      ///< the text is blank
+  not_blank,
+  same,  ///< the two texts are the same
+  different,
+};
+struct ConditionWord {
+  int token;
+  bool continues;
+  ConditionTest test;
+};
+constexpr ConditionWord condition_words[] = {
+    {TK_IFN, false, ConditionTest::zero},
+    {TK_IFDEF, false, ConditionTest::defined},
+    {TK_IFNDEF, false, ConditionTest::undefined},
+    {TK_IFB, false, ConditionTest::blank},
+    {TK_IFNB, false, ConditionTest::not_blank},
+    {TK_IFIDN, false, ConditionTest::same},
+    {TK_IFDIF, false, ConditionTest::different},
+    {TK_ELSEIF, true, ConditionTest::value},
+    {TK_ELSEIFN, true, ConditionTest::zero},
+    {TK_ELSEIFDEF, true, ConditionTest::defined},
+    {TK_ELSEIFNDEF, true, ConditionTest::undefined},
+    {TK_ELSEIFB, true, ConditionTest::blank},
+    {TK_ELSEIFNB, true, ConditionTest::not_blank},
+    {TK_ELSEIFIDN, true, ConditionTest::same},
+    {TK_ELSEIFDIF, true, ConditionTest::different},
+};
+
+}  // namespace
+
+bool Parser::is_condition_word(int kind) {
+  for (const ConditionWord& row : condition_words) {
+    if (row.token == kind) return true;
+  }
+  return false;
+}
+
+///  statement ::= (IFN | ELSEIF | ELSEIFN) expr | (IFDEF | IFNDEF | ELSEIFDEF | ELSEIFNDEF) name
+///              |  (IFB | IFNB | ELSEIFB | ELSEIFNB) text
+///              |  (IFIDN | IFDIF | ELSEIFIDN | ELSEIFDIF) '<' text '>' ',' '<' text '>'
 void Parser::parse_intel_conditional(int word) {
   if (label_on_line_) diag_.fatal("A label cannot stand before .if, .else or .endif");
+  ConditionWord row{};
+  for (const ConditionWord& candidate : condition_words) {
+    if (candidate.token == word) row = candidate;
+  }
   shift();
-  std::int32_t value = 0;
-  if (word == TK_IFDEF || word == TK_IFNDEF) {
-    if (peek() != TK_IDENT) syntax_error();
-    // Defined by a line above it (a #define name counts too), as the first pass reads it.
-    const SymbolEntry& name = *peek_value().symbol;
-    const bool defined = name.defined() || lexer_.is_register_alias(name) ||
-                         macros_.is_defined_text(name.name) || macro_named(name) != nullptr;
-    value = defined == (word == TK_IFDEF) ? 1 : 0;
-    shift();
-    if (peek() != '\n') syntax_error();
-    reduce(2);
-  } else if (word == TK_IFB || word == TK_IFNB) {
-    // Blank: nothing but blanks, inside angle brackets or not, before a comment.
-    std::string_view text = lexer_.take_rest_of_line();
-    text = text.substr(0, text.find(';'));
-    bool blank = true;
-    for (const char c : text) blank = blank && (is_blank(c) || c == '<' || c == '>');
+  if (row.continues && conditionals_.innermost_taken()) {
+    // A side of the block was assembled: what this one asks does not count.
+    lexer_.take_rest_of_line();
     lookahead_ = '\n';
-    value = blank == (word == TK_IFB) ? 1 : 0;
     reduce(1);
-  } else {
-    if (conditionals_.innermost_taken()) {
-      // A side of the block was assembled: the value does not count.
-      lexer_.take_rest_of_line();
-      lookahead_ = '\n';
-      reduce(1);
-      conditionals_.on_elseif(0, state_, source_depth(), diag_);
-      return;
-    }
-    first_undefined_ = nullptr;
-    const ExprValue expr = parse_expr();
-    if (peek() != '\n') syntax_error();
-    reduce(2);
-    if (!expr.defined) undefined_in_pass_one();
-    conditionals_.on_elseif(expr.number, state_, source_depth(), diag_);
+    conditionals_.on_elseif(0, state_, source_depth(), diag_);
     return;
   }
-  conditionals_.open_if(value, state_, source_depth(), lexer_.line_offset(), diag_);
+  bool holds = false;
+  switch (row.test) {
+    case ConditionTest::value:
+    case ConditionTest::zero: {
+      first_undefined_ = nullptr;
+      const ExprValue expr = parse_expr();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      // The first pass decides which lines are assembled, so the value must be known then.
+      if (!expr.defined) undefined_in_pass_one();
+      holds = (expr.number != 0) == (row.test == ConditionTest::value);
+      break;
+    }
+    case ConditionTest::defined:
+    case ConditionTest::undefined: {
+      if (peek() != TK_IDENT) syntax_error();
+      // Defined by a line above it (a #define name counts too), as the first pass reads it.
+      const SymbolEntry& name = *peek_value().symbol;
+      const bool defined = name.defined() || lexer_.is_register_alias(name) ||
+                           macros_.is_defined_text(name.name) || macro_named(name) != nullptr;
+      holds = defined == (row.test == ConditionTest::defined);
+      shift();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      break;
+    }
+    case ConditionTest::blank:
+    case ConditionTest::not_blank: {
+      // Blank: nothing but blanks, inside angle brackets or not, before a comment.
+      std::string_view text = lexer_.take_rest_of_line();
+      text = text.substr(0, text.find(';'));
+      bool blank = true;
+      for (const char c : text) blank = blank && (is_blank(c) || c == '<' || c == '>');
+      lookahead_ = '\n';
+      reduce(1);
+      holds = blank == (row.test == ConditionTest::blank);
+      break;
+    }
+    case ConditionTest::same:
+    case ConditionTest::different: {
+      // The two texts as written, each in its angle brackets (which split_arguments drops).
+      const std::vector<std::string> texts = split_arguments(lexer_.take_rest_of_line());
+      lookahead_ = '\n';
+      if (texts.size() != 2) syntax_error();
+      reduce(1);
+      holds = (texts[0] == texts[1]) == (row.test == ConditionTest::same);
+      break;
+    }
+  }
+  if (row.continues) {
+    conditionals_.on_elseif(holds ? 1 : 0, state_, source_depth(), diag_);
+  } else {
+    conditionals_.open_if(holds ? 1 : 0, state_, source_depth(), lexer_.line_offset(), diag_);
+  }
 }
 
 void Parser::parse_intel_definition(SymbolEntry& name) {

@@ -235,8 +235,10 @@ class Parser {
   std::int32_t parse_source_directive();
   /// .if, .else, .endif (IF, ELSE, ENDIF), at the word, after `lead` tokens (the period).
   void parse_conditional(ConditionalWord conditional, int lead);
-  /// IFDEF, IFNDEF, IFB, IFNB and ELSEIF (`word`), at the word.
+  /// The IF-like words beside IF itself: IFN, IFDEF, IFNDEF, IFB, IFNB, IFIDN, IFDIF and the
+  /// ELSEIF of each (ELSEIF, ELSEIFN, ELSEIFDEF, ...), at the word.
   void parse_intel_conditional(int word);
+  static bool is_condition_word(int kind);
   /// .macro, .rept, .irp, .exitm and .endm, at the word after the period; false for any other
   /// word.
   bool parse_macro_directive(const SymbolEntry& word);

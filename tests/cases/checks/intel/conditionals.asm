@@ -1,5 +1,6 @@
-; The Intel-style conditionals: IF, ELSEIF, ELSE and ENDIF; IFDEF and IFNDEF (a name defined
-; above), IFB and IFNB (blank text); the controls $IF, $ELSEIF, $ELSE, $ENDIF with $SET and
+; The Intel-style conditionals: IF, ELSEIF, ELSE and ENDIF; IFN (a value of 0), IFDEF and
+; IFNDEF (a name defined above), IFB and IFNB (blank text), IFIDN and IFDIF (two texts alike
+; or not), each with its ELSEIF form; the controls $IF, $ELSEIF, $ELSE, $ENDIF with $SET and
 ; $RESET; and the preprocessor's #if, #ifdef, #ifndef, #elif, #else and #endif.
 MODE    EQU 1                   ; BYTES:
         IF MODE EQ 0            ; BYTES:
@@ -44,6 +45,33 @@ MODE    EQU 1                   ; BYTES:
         IFNB <x>                ; BYTES:
         DB 41H                  ; BYTES: 41
         ENDIF                   ; BYTES:
+        IFN MODE - 1            ; BYTES:
+        DB 42H                  ; BYTES: 42
+        ELSEIFN MODE            ; BYTES:
+        DB 43H                  ; BYTES:
+        ENDIF                   ; BYTES:
+        IF 0                    ; BYTES:
+        ELSEIFNDEF MODE         ; BYTES:
+        DB 44H                  ; BYTES:
+        ELSEIFDEF MODE          ; BYTES:
+        DB 45H                  ; BYTES: 45
+        ELSEIFB <>              ; BYTES:
+        DB 46H                  ; BYTES:
+        ENDIF                   ; BYTES:
+        IFIDN <R0>,<R0>         ; BYTES:
+        DB 47H                  ; BYTES: 47
+        ENDIF                   ; BYTES:
+        IFDIF <R0>,<R1>         ; BYTES:
+        DB 48H                  ; BYTES: 48
+        ENDIF                   ; BYTES:
+        IF 0                    ; BYTES:
+        ELSEIFIDN <x>,<y>       ; BYTES:
+        DB 49H                  ; BYTES:
+        ELSEIFDIF <x>,<x>       ; BYTES:
+        DB 4AH                  ; BYTES:
+        ELSEIFNB <x>            ; BYTES:
+        DB 4BH                  ; BYTES: 4B
+        ENDIF                   ; BYTES:
 $SET(TRACE, LEVEL = 2)
 $RESET(QUIET)
 $IF QUIET
@@ -80,6 +108,7 @@ $ENDIF
         ENDIF                   ; BYTES:
         ELSEIF 1                ; ERROR: ELSEIF without IF
         IFDEF 5                 ; ERROR: syntax error
+        IFIDN <a>               ; ERROR: syntax error
 #ifdef                          ; ERROR: #IFDEF needs a name
         IF 0                    ; BYTES:
         ELSE                    ; BYTES:

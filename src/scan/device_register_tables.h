@@ -181,25 +181,25 @@ struct DeviceFile {
   std::size_t derivative;
 };
 
-constexpr std::array<DeviceFile, 69> device_files = {{
-    {"REG51.INC", 0},       {"8051.INC", 0},        {"REG51.H", 0},         {"8051.MCU", 0},
-    {"REG52.INC", 1},       {"8052.INC", 1},        {"REG52.H", 1},         {"8052.MCU", 1},
-    {"AT89X51.INC", 2},     {"AT89C51.INC", 2},     {"AT89S51.INC", 2},     {"AT89X51.H", 2},
-    {"89C51.MCU", 2},       {"89S51.MCU", 2},       {"AT89C51.H", 2},       {"AT89S51.H", 2},
-    {"REGX51.INC", 2},      {"REGX51.H", 2},        {"AT89X52.INC", 3},     {"AT89C52.INC", 3},
-    {"AT89S52.INC", 3},     {"AT89X52.H", 3},       {"89C52.MCU", 3},       {"89S52.MCU", 3},
-    {"AT89C52.H", 3},       {"AT89S52.H", 3},       {"REGX52.INC", 3},      {"REGX52.H", 3},
-    {"AT89S8253.INC", 4},   {"89S8253.MCU", 4},     {"AT89S8253.H", 4},     {"AT89S8252.INC", 5},
-    {"89S8252.MCU", 5},     {"AT89S8252.H", 5},     {"AT89X051.INC", 6},    {"AT89C2051.INC", 6},
-    {"AT89C4051.INC", 6},   {"89C2051.MCU", 6},     {"89C4051.MCU", 6},     {"AT89X051.H", 6},
-    {"AT89C55.INC", 7},     {"89C55.MCU", 7},       {"AT89C55WD.INC", 7},   {"P89C51RD2.INC", 8},
-    {"89C51RD2.MCU", 8},    {"P89C51RD2.H", 8},     {"P89V51RD2.INC", 9},   {"89V51RD2.MCU", 9},
-    {"P89V51RD2.H", 9},     {"STC89.INC", 10},      {"STC89C51.INC", 10},   {"STC89C52.INC", 10},
-    {"STC89C51RC.INC", 10}, {"STC89C52RC.INC", 10}, {"STC89C5XRC.INC", 10}, {"STC89.H", 10},
-    {"STC89C51RC.H", 10},   {"STC89C52RC.H", 10},   {"STC89C5XRC.H", 10},   {"DS89C4XX.INC", 11},
-    {"DS89C420.INC", 11},   {"DS89C430.INC", 11},   {"DS89C440.INC", 11},   {"DS89C450.INC", 11},
-    {"REG420.INC", 11},     {"DS89C420.H", 11},     {"DS89C450.H", 11},     {"89C420.MCU", 11},
-    {"89C450.MCU", 11},
+constexpr std::array<DeviceFile, 72> device_files = {{
+    {"REG51.INC", 0},       {"8051.INC", 0},        {"REG51.H", 0},       {"8051.MCU", 0},
+    {"REG52.INC", 1},       {"8052.INC", 1},        {"REG52.H", 1},       {"8052.MCU", 1},
+    {"AT89X51.INC", 2},     {"AT89C51.INC", 2},     {"AT89S51.INC", 2},   {"AT89X51.H", 2},
+    {"89C51.MCU", 2},       {"89S51.MCU", 2},       {"AT89C51.H", 2},     {"AT89S51.H", 2},
+    {"REGX51.INC", 2},      {"REGX51.H", 2},        {"AT89X52.INC", 3},   {"AT89C52.INC", 3},
+    {"AT89S52.INC", 3},     {"AT89X52.H", 3},       {"89C52.MCU", 3},     {"89S52.MCU", 3},
+    {"AT89C52.H", 3},       {"AT89S52.H", 3},       {"REGX52.INC", 3},    {"REGX52.H", 3},
+    {"AT89S8253.INC", 4},   {"89S8253.MCU", 4},     {"AT89S8253.H", 4},   {"AT89S8252.INC", 5},
+    {"89S8252.MCU", 5},     {"AT89S8252.H", 5},     {"AT89X051.INC", 6},  {"AT89C2051.INC", 6},
+    {"AT89C4051.INC", 6},   {"89C2051.MCU", 6},     {"89C4051.MCU", 6},   {"AT89X051.H", 6},
+    {"AT89C55.INC", 7},     {"89C55.MCU", 7},       {"AT89C55WD.INC", 7}, {"AT89X55.INC", 7},
+    {"AT89X55.H", 7},       {"AT89C55.H", 7},       {"P89C51RD2.INC", 8}, {"89C51RD2.MCU", 8},
+    {"P89C51RD2.H", 8},     {"P89V51RD2.INC", 9},   {"89V51RD2.MCU", 9},  {"P89V51RD2.H", 9},
+    {"STC89.INC", 10},      {"STC89C51.INC", 10},   {"STC89C52.INC", 10}, {"STC89C51RC.INC", 10},
+    {"STC89C52RC.INC", 10}, {"STC89C5XRC.INC", 10}, {"STC89.H", 10},      {"STC89C51RC.H", 10},
+    {"STC89C52RC.H", 10},   {"STC89C5XRC.H", 10},   {"DS89C4XX.INC", 11}, {"DS89C420.INC", 11},
+    {"DS89C430.INC", 11},   {"DS89C440.INC", 11},   {"DS89C450.INC", 11}, {"REG420.INC", 11},
+    {"DS89C420.H", 11},     {"DS89C450.H", 11},     {"89C420.MCU", 11},   {"89C450.MCU", 11},
 }};
 
 }  // namespace tarvik::device_tables

@@ -434,7 +434,7 @@ std::string MacroExpander::expand_repeat(std::string_view body, std::int32_t cou
     diag.fatal("Macro expansions give more than 1000000 lines");
   }
   if (body.size() * repeats > max_text) {
-    diag.fatal("REPT gives more than 64 MB of text");
+    diag.fatal("REPT gives more than 16 MB of text");
   }
   text.reserve(body.size() * repeats);
   for (std::size_t i = 0; i < repeats; ++i) text.append(body);

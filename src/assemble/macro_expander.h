@@ -36,7 +36,7 @@ class MacroExpander {
   static constexpr std::size_t max_depth = 32;
   static constexpr std::size_t max_lines = 1000000;
   /// The most text one REPT may make.
-  static constexpr std::size_t max_text = std::size_t{64} << 20;
+  static constexpr std::size_t max_text = std::size_t{16} << 20;
 
   /// Starts a pass: the second takes the first pass's expansions again.
   void start_pass(Pass pass);

@@ -238,6 +238,9 @@ std::vector<FatalSource> fatal_sources() {
        "line: 1, " + too_long},
       {"repetition_beyond_the_lines_limit", "\t.rept 60000\n" + twenty_nops + "\t.endm\n",
        "line: 22, Macro expansions give more than 1000000 lines.\n"},
+      {"repetition_beyond_the_text_limit",
+       "\t.rept 60000\n\tnop ; " + std::string(300, 'x') + "\n\t.endm\n",
+       "line: 3, REPT gives more than 16 MB of text.\n"},
   };
 }
 

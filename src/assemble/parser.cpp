@@ -213,14 +213,12 @@ int Parser::parse_source() {
     near_jumps_.clear();
   }
   macros_.start_pass(state_.current_pass);
-  if (!frames_.empty()) {
-    // The pass before ended inside an expansion or an included file (END there): the name
-    // of its lines goes with its frame.
-    state_.source_name = {};
-    state_.source_file = 0;
-  }
+  // A pass that ended inside an expansion or an included file (at END) left their name in
+  // the run state; each pass begins in the main source.
   frames_.clear();
   in_place_frames_ = 0;
+  state_.source_file = 0;
+  state_.source_name = {};
   if (state_.syntax == Syntax::intel) return parse_intel_source();
   depth_ = 1;
   const StackCheck check(depth_);

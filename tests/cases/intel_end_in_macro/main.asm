@@ -1,12 +1,10 @@
-; END in the expansion of a macro ends the program there. The second pass reads the lines
-; before it again under the file's own name: the branch out of reach is reported on line 8.
-STOP    MACRO
+; END read in an expansion ends the program there. A line above the call that the second pass
+; finds wrong is the main source's own line, named as such.
+A_LONG_MACRO_NAME MACRO
+        NOP
         END
         ENDM
         ORG     0
-        NOP
-        SJMP    FAR
-        DS      300
-FAR:    NOP
-        STOP
+        MOV     A,#X
+        A_LONG_MACRO_NAME
         NOP

@@ -617,6 +617,9 @@ bool Parser::take_control_line() {
 std::string Parser::c_header_declaration(std::string_view line) {
   std::size_t at = 0;
   while (at < line.size() && is_name_char(line[at])) ++at;
+  // Most lines that begin with an S are instructions (SJMP, SETB) or labels: turned away
+  // before anything is made of them.
+  if (at < 3 || at > 5) return {};
   const std::string word = upper(line.substr(0, at));
   if (word != "SFR" && word != "SFR16" && word != "SBIT") return {};
   while (at < line.size() && is_blank(line[at])) ++at;

@@ -83,15 +83,43 @@ constexpr bool ascending() {
 }
 static_assert(ascending(), "intel_words must ascend by name");
 
+// The words of each first letter: where they begin and end in intel_words, and the longest.
+// Most names the scan meets are labels and symbols, which these turn away at once.
+struct LetterWords {
+  std::uint8_t begin = 0;
+  std::uint8_t end = 0;
+  std::uint8_t longest = 0;
+};
+
+constexpr std::array<LetterWords, 26> letter_words() {
+  std::array<LetterWords, 26> letters{};
+  for (std::size_t i = 0; i < intel_words.size(); ++i) {
+    LetterWords& letter = letters[static_cast<std::size_t>(intel_words[i].name[0] - 'a')];
+    if (letter.end == 0) letter.begin = static_cast<std::uint8_t>(i);
+    letter.end = static_cast<std::uint8_t>(i + 1);
+    if (intel_words[i].name.size() > letter.longest) {
+      letter.longest = static_cast<std::uint8_t>(intel_words[i].name.size());
+    }
+  }
+  return letters;
+}
+constexpr std::array<LetterWords, 26> words_by_letter = letter_words();
+
 }  // namespace
 
 int find_intel_word(std::string_view word) {
-  if (word.size() > 10) return 0;
-  const auto it = std::lower_bound(
-      intel_words.begin(), intel_words.end(), word,
-      [](const IntelWord& entry, std::string_view w) { return compare_nocase(entry.name, w) < 0; });
-  if (it == intel_words.end() || compare_nocase(it->name, word) != 0) return 0;
-  return it->token;
+  if (word.empty()) return 0;
+  const auto first = static_cast<unsigned char>(word[0] | 0x20);
+  if (first < 'a' || first > 'z') return 0;
+  const LetterWords& letter = words_by_letter[first - 'a'];
+  if (word.size() > letter.longest) return 0;
+  for (std::size_t i = letter.begin; i < letter.end; ++i) {
+    const IntelWord& entry = intel_words[i];
+    if (entry.name.size() == word.size() && compare_nocase(entry.name, word) == 0) {
+      return entry.token;
+    }
+  }
+  return 0;
 }
 
 bool is_default_only_keyword(std::string_view keyword_name) {

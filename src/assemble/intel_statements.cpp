@@ -266,6 +266,12 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     }
     case TK_DS:
     case TK_DBIT: {
+      // DBIT counts bits: elsewhere its count would be taken for bytes.
+      if (first == TK_DBIT && space_ != Space::bit) {
+        diag_.fatal(
+            "DBIT reserves bits: it belongs in BSEG or a BIT segment",
+            {.message = "this segment counts bytes", .hint = "write DS, or BSEG before it"});
+      }
       shift();
       const std::int32_t count = parse_address_expr();
       if (count < 0) diag_.fatal("Skip count is negative");

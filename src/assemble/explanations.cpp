@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "assemble/instruction_forms.h"
@@ -58,13 +59,15 @@ int keyword_kind(std::string_view word) {
   return entry != nullptr ? entry->token : 0;
 }
 
-// The layout of one source line, read again from its text: an optional label, and the
-// statement's first word (after the period of a directive).
-struct LineShape {
+// The current line as the lexer found it, its newline (or the end of the input) the last of
+// its tokens: an optional label, and the statement's first word (after the period of a
+// directive). The offsets are in the source.
+struct TokenLine {
   std::string_view source;
-  std::size_t end = 0;       // the line feed or the end of the source
-  std::size_t comment = 0;   // the comment's ';', or `end`
-  std::size_t label = npos;  // a name that starts the line and is no reserved word
+  std::span<const LineToken> tokens;  // without the newline
+  std::size_t end = 0;                // the line feed or the end of the source
+  std::size_t comment = 0;            // where the newline begins: its comment, or `end`
+  std::size_t label = npos;           // a name that starts the line and is no reserved word
   std::size_t label_end = 0;
   bool label_colon = false;
   std::size_t statement = 0;  // first character of the statement
@@ -73,13 +76,53 @@ struct LineShape {
   std::size_t word_end = 0;
   int word_kind = 0;
 
+  // `at` if a token holds it, else where the next token begins: past the blanks at `at`.
   std::size_t skip_blanks(std::size_t at) const {
-    while (at < end && is_blank(source[at])) ++at;
+    if (at >= end) return at;
+    for (const LineToken& token : tokens) {
+      if (token.end > at) return std::max(token.start, at);
+    }
+    return std::max(comment, at);
+  }
+  // Past the name characters from `at`, which may run on into a token that touches the last.
+  std::size_t name_end(std::size_t at) const {
+    for (const LineToken& token : tokens) {
+      if (token.end <= at) continue;
+      if (token.start > at) break;
+      while (at < token.end && is_name_char(source[at])) ++at;
+      if (at < token.end) break;
+    }
     return at;
   }
-  std::size_t name_end(std::size_t at) const {
-    while (at < end && is_name_char(source[at])) ++at;
-    return at;
+  // Past the last token that begins before `at`, but not before `from`: where the blanks
+  // before `at` begin.
+  std::size_t blanks_before(std::size_t at, std::size_t from) const {
+    std::size_t before = from;
+    for (const LineToken& token : tokens) {
+      if (token.start >= at) break;
+      before = std::min(token.end, at);
+    }
+    return std::max(before, from);
+  }
+  // The last character before `at` that is not a blank, after `from`; or 0.
+  char previous_char(std::size_t at, std::size_t from) const {
+    const std::size_t before = blanks_before(at, from);
+    return before > from ? source[before - 1] : '\0';
+  }
+  // The first token of `kind` from `from` on, or none.
+  const LineToken* find(int kind, std::size_t from) const {
+    for (const LineToken& token : tokens) {
+      if (token.start >= from && token.kind == kind) return &token;
+    }
+    return nullptr;
+  }
+  // The tokens of `kind` that begin from `from` up to `to`.
+  int count(int kind, std::size_t from, std::size_t to) const {
+    int count = 0;
+    for (const LineToken& token : tokens) {
+      count += token.start >= from && token.start < to && token.kind == kind;
+    }
+    return count;
   }
   std::string_view text(std::size_t from, std::size_t to) const {
     from = std::min(from, end);
@@ -91,50 +134,41 @@ struct LineShape {
   }
 };
 
-// The first ';' that is not inside a string or a character constant.
-std::size_t find_comment(std::string_view source, std::size_t from, std::size_t end) {
-  for (std::size_t at = from; at < end; ++at) {
-    const char c = source[at];
-    if (c == ';') return at;
-    if (c == '"') {
-      for (++at; at < end && source[at] != '"'; ++at) {
-        if (source[at] == '\\') ++at;
-      }
-    } else if (c == '\'') {
-      // The character, an escape's backslash, then the closing quote.
-      if (at + 1 < end && source[at + 1] == '\\') ++at;
-      at += 2;
-    }
-  }
-  return end;
-}
-
-LineShape shape_of(const SourceLineAt& line) {
-  LineShape shape;
+TokenLine line_of(const SourceLineAt& line) {
+  TokenLine shape;
   shape.source = line.source;
-  const std::size_t start = std::min(line.line_start, line.source.size());
-  shape.end = line.source.find('\n', start);
-  if (shape.end == npos) shape.end = line.source.size();
-  shape.comment = find_comment(line.source, start, shape.end);
-  std::size_t at = shape.skip_blanks(start);
-  if (at < shape.end && is_name_start(line.source[at])) {
+  const std::span<const LineToken> all = line.tokens;
+  if (all.empty()) {
+    // No tokens: an empty line where the source ends.
+    shape.end = shape.comment = shape.statement = line.source.size();
+    return shape;
+  }
+  const LineToken& newline = all.back();
+  shape.tokens = all.first(all.size() - 1);
+  shape.comment = newline.start;
+  shape.end = newline.kind == '\n' ? newline.end - 1 : newline.end;
+  const auto begins_name = [&shape](std::size_t at) {
+    return at < shape.end && is_name_start(shape.source[at]);
+  };
+  std::size_t at = shape.skip_blanks(std::min(line.line_start, shape.end));
+  if (begins_name(at)) {
     const std::size_t name_end = shape.name_end(at);
     if (keyword_kind(shape.text(at, name_end)) == 0) {
       shape.label = at;
       shape.label_end = name_end;
       at = shape.skip_blanks(name_end);
-      if (at < shape.end && line.source[at] == ':') {
+      if (const LineToken* colon = shape.find(':', at); colon != nullptr && colon->start == at) {
         shape.label_colon = true;
         at = shape.skip_blanks(at + 1);
       }
     }
   }
   shape.statement = at;
-  if (at < shape.end && line.source[at] == '.') {
+  if (at < shape.end && shape.source[at] == '.') {
     shape.directive = true;
     at = shape.skip_blanks(at + 1);
   }
-  if (at < shape.end && is_name_start(line.source[at])) {
+  if (begins_name(at)) {
     shape.word = at;
     shape.word_end = shape.name_end(at);
     shape.word_kind = keyword_kind(shape.text(shape.word, shape.word_end));
@@ -159,7 +193,7 @@ std::string collapsed(std::string_view text) {
 }
 
 // The statement as written, from its first word to its comment.
-std::string statement_text(const LineShape& shape) {
+std::string statement_text(const TokenLine& shape) {
   return collapsed(shape.text(shape.statement, shape.comment));
 }
 
@@ -191,42 +225,18 @@ std::string describe_expected(int kind) {
   }
 }
 
-// The last character before `at` that is not a blank, or 0.
-char previous_char(const LineShape& shape, std::size_t at, std::size_t from) {
-  while (at > from && is_blank(shape.source[at - 1])) --at;
-  return at > from ? shape.source[at - 1] : '\0';
-}
-
 // The name that ends just before `at` (blanks between allowed), or npos.
-std::size_t previous_name(const LineShape& shape, std::size_t at, std::size_t from) {
-  while (at > from && is_blank(shape.source[at - 1])) --at;
+std::size_t previous_name(const TokenLine& shape, std::size_t at, std::size_t from) {
+  at = shape.blanks_before(at, from);
   std::size_t begin = at;
   while (begin > from && is_name_char(shape.source[begin - 1])) --begin;
   if (begin == at || !is_name_start(shape.source[begin])) return npos;
   return begin;
 }
 
-// Commas between `from` and `to` outside strings and character constants.
-int commas_between(const LineShape& shape, std::size_t from, std::size_t to) {
-  int count = 0;
-  for (std::size_t at = from; at < to; ++at) {
-    const char c = shape.source[at];
-    if (c == ',') ++count;
-    if (c == '"') {
-      for (++at; at < to && shape.source[at] != '"'; ++at) {
-        if (shape.source[at] == '\\') ++at;
-      }
-    } else if (c == '\'') {
-      if (at + 1 < to && shape.source[at + 1] == '\\') ++at;
-      at += 2;
-    }
-  }
-  return count;
-}
-
 // The statement with `insert` put in before `at`: what the line would read with the missing
 // token in place.
-std::string with_inserted(const LineShape& shape, std::size_t at, std::string_view insert) {
+std::string with_inserted(const TokenLine& shape, std::size_t at, std::string_view insert) {
   std::string before = collapsed(shape.text(shape.statement, at));
   const std::string after = collapsed(shape.text(at, shape.comment));
   if (insert == ",") {
@@ -431,7 +441,7 @@ std::string unary_word_hint(std::string_view word, std::string_view operand) {
   return std::string();
 }
 
-DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, int found) {
+DiagnosticDetail explain_foreign_char(const TokenLine& shape, std::size_t at, int found) {
   const char next = at + 1 < shape.end ? shape.source[at + 1] : '\0';
   if (found >= 128) {
     return detail_at(at, "a byte above 127 is not part of this language",
@@ -596,16 +606,8 @@ DiagnosticDetail with_fix(DiagnosticDetail detail, std::size_t start, std::size_
 }
 
 // Past the statement's last character that is not a blank, before its comment.
-std::size_t statement_end(const LineShape& shape) {
-  std::size_t end = std::max(shape.comment, shape.statement);
-  while (end > shape.statement && is_blank(shape.source[end - 1])) --end;
-  return end;
-}
-
-// Where the blanks that end just before `at` begin.
-std::size_t blanks_before(const LineShape& shape, std::size_t at, std::size_t from) {
-  while (at > from && is_blank(shape.source[at - 1])) --at;
-  return at;
+std::size_t statement_end(const TokenLine& shape) {
+  return shape.blanks_before(std::max(shape.comment, shape.statement), shape.statement);
 }
 
 // Whether the text names a bit as a byte and a bit number ("P2.1", "20h.3"), which .flag
@@ -632,7 +634,7 @@ DiagnosticDetail unknown_instruction(std::size_t start, std::size_t end, std::st
 
 // Where the parser stopped, and what the explanations of each area of a line read.
 struct ErrorSite {
-  const LineShape& shape;
+  const TokenLine& shape;
   std::size_t at;  // the found token's first byte
   int found;
   std::string found_text;
@@ -673,7 +675,7 @@ std::optional<DiagnosticDetail> explain_in_expression(const ErrorSite& site) {
     return detail;
   }
   // Operators written as words, as other assemblers have them.
-  const char before = previous_char(shape, at, shape.statement);
+  const char before = shape.previous_char(at, shape.statement);
   const bool after_operand = is_name_char(before) || before == ')' || before == '\'';
   if ((found == TK_IDENT || found == TK_DIV) && after_operand) {
     const std::string hint = operator_word_hint(found_text);
@@ -697,8 +699,7 @@ std::optional<DiagnosticDetail> explain_in_expression(const ErrorSite& site) {
   }
   if (expected == '>' || expected == '<') {
     // The first of the pair is the last character before the token.
-    std::size_t first = at;
-    while (first > shape.statement && is_blank(shape.source[first - 1])) --first;
+    const std::size_t first = shape.blanks_before(at, shape.statement);
     const std::string op(1, static_cast<char>(expected));
     return detail_at(first > 0 ? first - 1 : first,
                      "a single " + quoted(op) + " is not an operator",
@@ -759,7 +760,8 @@ std::optional<DiagnosticDetail> explain_statement_start(const ErrorSite& site) {
           at, at, ".");
     }
     const std::size_t after = shape.skip_blanks(shape.name_end(at));
-    const bool colon_follows = after < shape.end && shape.source[after] == ':';
+    const LineToken* colon = shape.find(':', after);
+    const bool colon_follows = colon != nullptr && colon->start == after;
     if (found == TK_IDENT) {
       if (colon_follows) {
         return detail_at(at, "a line holds one label",
@@ -805,13 +807,13 @@ std::optional<DiagnosticDetail> explain_in_directive(const ErrorSite& site) {
       return detail_at(at, "expected a name after " + quoted(name), "write " + pattern);
     }
     if (found == '\n' || found == end_of_input) {
-      if (at == first_operand || previous_char(shape, at, shape.statement) == ',') {
+      if (at == first_operand || shape.previous_char(at, shape.statement) == ',') {
         const bool items = shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD;
-        if (shape.word_kind == TK_FLAG && previous_char(shape, at, shape.statement) != ',') {
+        if (shape.word_kind == TK_FLAG && shape.previous_char(at, shape.statement) != ',') {
           return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0",
                            "write " + pattern);
         }
-        if (previous_char(shape, at, shape.statement) == ',') {
+        if (shape.previous_char(at, shape.statement) == ',') {
           return detail_at(
               at, std::string("expected ") + (items ? "an item" : "a value") + " after ','");
         }
@@ -832,12 +834,12 @@ std::optional<DiagnosticDetail> explain_in_directive(const ErrorSite& site) {
     if (expected == ',' && names_symbol) {
       return with_fix(detail_at(at, "expected ',' after the name",
                                 "write '" + with_inserted(shape, at, ",") + "'"),
-                      blanks_before(shape, at, shape.word_end), at, ", ");
+                      shape.blanks_before(at, shape.word_end), at, ", ");
     }
     if ((shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD) && begins_operand(found)) {
       return with_fix(detail_at(at, "expected ',' between the items",
                                 "write '" + with_inserted(shape, at, ",") + "'"),
-                      blanks_before(shape, at, shape.word_end), at, ", ");
+                      shape.blanks_before(at, shape.word_end), at, ", ");
     }
     if (found == ',' && (shape.word_kind == TK_ORG || shape.word_kind == TK_SKIP)) {
       return detail_at(at, quoted(name) + " takes one value");
@@ -858,13 +860,11 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
                        "put it on a line of its own");
     }
     // Two operands in a row: the comma between them is missing.
-    std::size_t last_end = at;
-    while (last_end > shape.word_end && is_blank(shape.source[last_end - 1])) --last_end;
-    const char last_char = last_end > shape.word_end ? shape.source[last_end - 1] : '\0';
+    const char last_char = shape.previous_char(at, shape.word_end);
     const bool after_operand_end =
-        last_end > shape.word_end &&
+        last_char != '\0' &&
         (is_name_char(last_char) || last_char == ')' || last_char == '\'' || last_char == '"');
-    const int commas = commas_between(shape, shape.word_end, at);
+    const int commas = shape.count(',', shape.word_end, at);
     const bool room_for_more = commas + 1 < most_operands(mnemonic);
     if ((expected == ',' ||
          (expected == 0 && after_operand_end && room_for_more && found != '(')) &&
@@ -876,7 +876,7 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
                     "expected ',' after the " +
                         std::string(ordinals[static_cast<std::size_t>(count)]) + " operand",
                     "write '" + with_inserted(shape, at, ",") + "'"),
-          blanks_before(shape, at, shape.word_end), at, ", ");
+          shape.blanks_before(at, shape.word_end), at, ", ");
     }
     if (expected == '#' && begins_value(found)) {
       return with_fix(detail_at(at, "expected '#' before the value",
@@ -884,13 +884,14 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
                       at, at, "#");
     }
     if (expected == ')') return detail_at(at, "expected ')' to close the '('");
-    const char last = previous_char(shape, at, shape.word_end);
+    const char last = shape.previous_char(at, shape.word_end);
     if ((found == '\n' || found == end_of_input || found == ',') &&
         std::string_view(",#@+-*/%|&<>(!").find(last) != npos && last != '\0') {
       return detail_at(at, "expected an operand after " + quoted(std::string(1, last)));
     }
     // MOVC A,@DPTR: the code byte at DPTR is read as @A+DPTR, with A cleared first.
-    const std::size_t at_sign = shape.source.substr(0, shape.comment).find('@', shape.word_end);
+    const LineToken* at_token = shape.find('@', shape.word_end);
+    const std::size_t at_sign = at_token != nullptr ? at_token->start : npos;
     if (mnemonic == "movc" && at_sign != npos &&
         lower_ascii(shape.text(at_sign + 1, shape.name_end(at_sign + 1))) == "dptr") {
       DiagnosticDetail detail = detail_at(
@@ -910,7 +911,7 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
 
 DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& token,
                                       int expected) {
-  const LineShape shape = shape_of(line);
+  const TokenLine shape = line_of(line);
   const std::string found_text(shape.text(token.start, token.end));
   const ErrorSite site{
       shape, token.start, token.kind, found_text, describe_found(token.kind, found_text), expected};
@@ -926,14 +927,15 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken
 }
 
 DiagnosticDetail explain_missing_form(const SourceLineAt& line) {
-  const LineShape shape = shape_of(line);
+  const TokenLine shape = line_of(line);
   const std::string mnemonic = shape.word_text();
   const std::string operands = collapsed(shape.text(shape.word_end, shape.comment));
   std::size_t at = shape.skip_blanks(shape.word_end);
   // XCH and XCHD fail on their second operand.
   if (mnemonic != "setb") {
-    const std::size_t comma = shape.source.substr(0, shape.comment).find(',', at);
-    if (comma != npos) at = shape.skip_blanks(comma + 1);
+    if (const LineToken* comma = shape.find(',', at); comma != nullptr) {
+      at = shape.skip_blanks(comma->end);
+    }
   }
   std::string hint = form_hint(mnemonic, operands);
   if (mnemonic == "setb") hint += ", and 'mov a, #0FFh' sets every bit of A";
@@ -987,9 +989,9 @@ DiagnosticDetail explain_redefinition(std::string_view name) {
 
 DiagnosticDetail explain_range(const SourceLineAt& line, std::size_t offset, std::int32_t value,
                                bool byte_sized) {
-  const LineShape shape = shape_of(line);
+  const TokenLine shape = line_of(line);
   const std::string number = std::to_string(value);
-  const char before = previous_char(shape, offset, shape.statement);
+  const char before = shape.previous_char(offset, shape.statement);
   std::string hint;
   if (!byte_sized) {
     hint = shape.directive && shape.word_kind == TK_WORD ? "a .dw item is 16 bits"
@@ -1022,7 +1024,7 @@ DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t b
 
 DiagnosticDetail explain_relative_reach(const SourceLineAt& line, std::size_t offset,
                                         std::int32_t distance) {
-  const std::string mnemonic = shape_of(line).word_text();
+  const std::string mnemonic = line_of(line).word_text();
   const std::string signed_distance = (distance > 0 ? "+" : "") + std::to_string(distance);
   std::string hint = "branch on the opposite condition over an 'ljmp'";
   if (mnemonic == "sjmp") hint = "'ljmp' reaches all 64K";

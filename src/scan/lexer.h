@@ -109,8 +109,9 @@ class Lexer final : public SourcePosition {
 
   /// The tokens of the current line, for the explanation of a diagnostic on it: those read so
   /// far, taken from the record of the tokens read, then the rest of the line as the scan will
-  /// find it, up to its newline (or the end of the input), which is the last. Reads nothing:
-  /// the lexer is left as it was.
+  /// find it, up to its newline (or the end of the input), which is the last. At the end of
+  /// the input, the line is the last one once finish_last_line() has handed it over. Reads
+  /// nothing: the lexer is left as it was.
   std::vector<LineToken> line_tokens() const;
 
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.

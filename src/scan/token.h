@@ -159,6 +159,8 @@ struct LineToken {
   int kind = 0;
   std::size_t start = 0;
   std::size_t end = 0;  ///< Past its last character.
+
+  bool operator==(const LineToken&) const = default;
 };
 
 /// The value that comes with a token, and that the parser keeps beside each grammar symbol.

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,12 @@
 #include "scan/symbol_table.h"
 
 namespace tarvik {
+
+// How a failing expectation shows a token.
+void PrintTo(const LineToken& token, std::ostream* out) {
+  *out << "{" << token.kind << ", " << token.start << ".." << token.end << "}";
+}
+
 namespace {
 
 using namespace std::string_literals;
@@ -674,6 +683,97 @@ TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
       EXPECT_TRUE(first[i] == second[i])
           << "kind " << first[i].kind << " / " << second[i].kind << ", offset "
           << first[i].token_offset << " / " << second[i].token_offset;
+    }
+  }
+}
+
+// The names the table holds, predefined ones included.
+std::size_t symbol_count(const SymbolTable& symbols) {
+  std::size_t count = 0;
+  for (unsigned b = 0; b < symbols.buckets(); ++b) {
+    for (const SymbolEntry* entry = symbols.bucket_head(b); entry != nullptr; entry = entry->next) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Reads the tokens of the current line after `tokens`, up to its newline or the end of input.
+std::vector<LineToken> read_rest_of_line(Lexer& lexer, std::vector<LineToken> tokens) {
+  for (int guard = 0; guard < 1000; ++guard) {
+    const int kind = lexer.next_token();
+    tokens.push_back({kind, lexer.token_offset(), lexer.token_end()});
+    if (kind == '\n' || kind < 0) break;
+  }
+  return tokens;
+}
+
+// line_tokens() gives, after any token of a line, the tokens that reading the line gives: the
+// ones read so far from the record of either pass, the rest scanned ahead. It reads nothing:
+// the tokens read after it are the same, and no name scanned ahead is entered.
+TEST(LexerLineTokens, AreTheTokensThatReadingTheLineGives) {
+  struct Row {
+    std::string source;  ///< The line looked at is the last one.
+    Syntax syntax = Syntax::standard;
+  };
+  const Row rows[] = {
+      {"lbl: mov a, #'\\n' ; a comment, with ',' and \"quotes\"\n"},
+      {"\t.db \"a;b\\\"c\", 'x', 0FFh, 1 << 2, 3 > > 1, 1 <= 2 >= 3 != 4 == 5 && 6 || !7 ~ $\n"},
+      {"x: ''' ; '\n"},
+      {"\tsetb p1.3 .8 . 5 .x\n"},
+      {"first: nop\n\tcjne a, #1, *+3 ; x\n"},
+      {"\tmov 30h.1, c"},
+      {"\tmov a,@a+dptr\t ;"},
+      {"\tmov a, b\r\n"},
+      {"\tmov longname_beyond_five, x\x80y"},
+      {"x EQU 1 // c\n", Syntax::intel},
+      {"?a b?c /* closed */ d <> e <= f = g\n", Syntax::intel},
+      {"\tDB 'it''s', 'a', \"q\" /* open\n", Syntax::intel},
+      {"\tCSEG AT 0 ; c", Syntax::intel},
+      // COUNT stands for R7 except at the start of its line.
+      {"COUNT: mov a, COUNT\n", Syntax::intel},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const std::size_t lines_before =
+        static_cast<std::size_t>(std::count(row.source.begin(), row.source.end() - 1, '\n'));
+    // A scanner at the start of the last line, in `pass`, with COUNT an alias of R7.
+    const auto scanner_at_last_line = [&row, lines_before](Pass pass) {
+      auto scanner = std::make_unique<Scanner>(row.source, Pass::define, row.syntax);
+      if (pass == Pass::emit) {
+        scanner->lexer.alias_register(scanner->lexer.intern_name("COUNT"), TK_R7);
+        scanner->kinds();
+        scanner->lexer.rewind();
+        scanner->state.current_pass = Pass::emit;
+      }
+      scanner->lexer.alias_register(scanner->lexer.intern_name("COUNT"), TK_R7);
+      for (std::size_t newlines = 0; newlines < lines_before;) {
+        newlines += scanner->lexer.next_token() == '\n' ? 1 : 0;
+      }
+      return scanner;
+    };
+    const std::vector<LineToken> expected =
+        read_rest_of_line(scanner_at_last_line(Pass::define)->lexer, {});
+    for (const Pass pass : {Pass::define, Pass::emit}) {
+      for (std::size_t read = 1; read <= expected.size(); ++read) {
+        SCOPED_TRACE(testing::Message() << (pass == Pass::define ? "first" : "second") << " pass, "
+                                        << read << " read");
+        const auto scanner = scanner_at_last_line(pass);
+        std::vector<LineToken> tokens;
+        for (std::size_t i = 0; i < read; ++i) {
+          const int kind = scanner->lexer.next_token();
+          tokens.push_back({kind, scanner->lexer.token_offset(), scanner->lexer.token_end()});
+          // As the parser does: a last line without a line feed ends there.
+          if (kind < 0) scanner->lexer.finish_last_line();
+        }
+        const std::size_t names = symbol_count(scanner->symbols);
+        EXPECT_EQ(scanner->lexer.line_tokens(), expected);
+        EXPECT_EQ(symbol_count(scanner->symbols), names);
+        if (read < expected.size()) {
+          EXPECT_EQ(read_rest_of_line(scanner->lexer, tokens), expected);
+        }
+        EXPECT_EQ(scanner->err.text(), "");
+      }
     }
   }
 }

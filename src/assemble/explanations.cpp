@@ -289,9 +289,10 @@ struct OperandNoun {
   std::string_view operand;
   std::string_view noun;
 };
-constexpr std::array<OperandNoun, 10> operand_nouns = {{
+constexpr std::array<OperandNoun, 11> operand_nouns = {{
     {"A", "A"},
     {"Rn", "Rn"},
+    {"@DPTR", "@DPTR"},
     {"@Ri", "@Ri"},
     {"direct", "a direct address"},
     {"#data", "#data"},
@@ -331,12 +332,120 @@ std::vector<std::string> operand_nouns_of(std::string_view mnemonic,
   return nouns;
 }
 
+// The operands of a form as its spelling writes them, "A,@Ri" as {"A", "@Ri"}.
+std::vector<std::string_view> operands_of(OperandForm form) {
+  std::vector<std::string_view> operands;
+  std::string_view spelling = operand_form_spelling(form);
+  while (!spelling.empty()) {
+    const std::size_t comma = spelling.find(',');
+    operands.push_back(spelling.substr(0, comma));
+    spelling = comma == npos ? std::string_view() : spelling.substr(comma + 1);
+  }
+  return operands;
+}
+
+// The place of an operand in operand_nouns, or its size for one that the hints do not name.
+std::size_t noun_index(std::string_view operand) {
+  std::size_t i = 0;
+  while (i < operand_nouns.size() && operand_nouns[i].operand != operand) ++i;
+  return i;
+}
+
+// A form as a source line writes it: "movc a, @a+dptr" for MOVC A,@A+DPTR.
+std::string written_form(std::string_view mnemonic, const InstructionForm& row) {
+  std::string text(mnemonic);
+  const std::vector<std::string_view> operands = operands_of(row.form);
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += lower_ascii(operands[i]);
+  }
+  return text;
+}
+
+// The form's operands with @Ri written out as the two registers it stands for.
+std::vector<std::string> with_registers_named(std::string_view operand) {
+  if (operand.find("@Ri") == npos) return {std::string(operand)};
+  std::vector<std::string> written;
+  for (const std::string_view reg : {"@R0", "@R1"}) {
+    std::string text(operand);
+    text.replace(text.find("@Ri"), 3, reg);
+    written.push_back(text);
+  }
+  return written;
+}
+
+// "A with #data or a direct address, or Rn or @Ri with #data": each first operand of the
+// mnemonic's forms with the second operands it takes; among these, the one that most forms
+// take comes first, and first operands that take the same ones are named together.
+std::string operand_pairs(int token) {
+  const std::span<const InstructionForm> rows = forms_of(token);
+  std::vector<int> second_count(operand_nouns.size() + 1);
+  std::vector<std::vector<bool>> seconds_of(operand_nouns.size() + 1,
+                                            std::vector<bool>(operand_nouns.size() + 1));
+  for (const InstructionForm& row : rows) {
+    const std::vector<std::string_view> operands = operands_of(row.form);
+    if (operands.size() < 2) continue;
+    const std::size_t second = noun_index(operands[1]);
+    ++second_count[second];
+    seconds_of[noun_index(operands[0])][second] = true;
+  }
+  std::vector<std::size_t> second_order;
+  for (std::size_t i = 0; i < operand_nouns.size(); ++i) second_order.push_back(i);
+  std::stable_sort(second_order.begin(), second_order.end(),
+                   [&](std::size_t a, std::size_t b) { return second_count[a] > second_count[b]; });
+  std::vector<std::string> groups;
+  std::vector<bool> named(operand_nouns.size());
+  for (std::size_t first = 0; first < operand_nouns.size(); ++first) {
+    if (named[first]) continue;
+    std::vector<std::string> firsts;
+    for (std::size_t other = first; other < operand_nouns.size(); ++other) {
+      if (seconds_of[other] == seconds_of[first]) {
+        named[other] = true;
+        firsts.emplace_back(operand_nouns[other].noun);
+      }
+    }
+    std::vector<std::string> seconds;
+    for (const std::size_t second : second_order) {
+      if (seconds_of[first][second]) seconds.emplace_back(operand_nouns[second].noun);
+    }
+    if (!seconds.empty())
+      groups.push_back(joined(firsts, " or ") + " with " + joined(seconds, " or "));
+  }
+  return joined(groups, ", or ");
+}
+
+// The mnemonic's word, "movx" for TK_MOVX.
+std::string_view mnemonic_word(int token) {
+  for (const KeywordEntry& entry : keyword_table) {
+    if (entry.token == token) return entry.name;
+  }
+  return {};
+}
+
+// The first form of any mnemonic with `operand` among its operands, or none.
+const InstructionForm* form_with_operand(std::string_view operand) {
+  for (const InstructionForm& row : instruction_forms) {
+    const std::vector<std::string_view> operands = operands_of(row.form);
+    if (std::find(operands.begin(), operands.end(), operand) != operands.end()) return &row;
+  }
+  return nullptr;
+}
+
+// The MOVC that reads code memory through DPTR, which '@dptr' means.
+const InstructionForm& movc_through_dptr() {
+  for (const InstructionForm& row : forms_of(TK_MOVC)) {
+    if (operand_form_spelling(row.form).find("DPTR") != npos) return row;
+  }
+  return forms_of(TK_MOVC).front();
+}
+
 // What each mnemonic takes, for a form that it lacks: the lists from its rows, with the
 // advice that no row holds.
 std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   const std::string m(mnemonic);
   const std::string name = upper_ascii(mnemonic);
   const std::string ops = lower_ascii(operands);
+  const int token = keyword_kind(mnemonic);
   const auto operand_list = [&]() {
     std::vector<std::string> list;
     std::string item;
@@ -355,10 +464,14 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
   };
   if (m == "movc" && ops.find("@dptr") != npos) {
-    return "MOVC reads code memory at @A+DPTR: write 'movc a, @a+dptr'";
+    const InstructionForm& row = movc_through_dptr();
+    return "MOVC reads code memory at " + std::string(operands_of(row.form).back()) + ": write '" +
+           written_form(m, row) + "'";
   }
-  if (ops.find("@dptr") != npos && m != "movx" && m != "jmp") {
-    return "@DPTR is for MOVX, as in 'movx a, @dptr'";
+  if (const InstructionForm* row = form_with_operand("@DPTR");
+      row != nullptr && ops.find("@dptr") != npos && token != row->mnemonic && m != "jmp") {
+    const std::string movx(mnemonic_word(row->mnemonic));
+    return "@DPTR is for " + upper_ascii(movx) + ", as in '" + written_form(movx, *row) + "'";
   }
   if (m == "mov") {
     const std::vector<std::string> list = operand_list();
@@ -370,18 +483,39 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     if (!list.empty() && list[0] == "c") return "MOV C takes a bit, as in 'mov c, p1.0'";
     return "MOV moves between " + joined(operand_nouns_of(m, {0, 1}), " and ");
   }
-  if (m == "push" || m == "pop") return name + " takes a direct address, as in '" + m + " acc'";
+  if (m == "push" || m == "pop") {
+    return name + " takes " + joined(operand_nouns_of(m, {0}), " or ") + ", as in '" + m + " acc'";
+  }
   if (m == "dec" && ops.find("dptr") != npos) return "the 8051 has INC DPTR but no DEC DPTR";
   if (m == "inc" || m == "dec") return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
   if (m == "mul" || m == "div") return "write '" + m + " ab'";
   if (m == "jmp") {
-    return "JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
+    std::vector<std::string> spellings;
+    for (const InstructionForm& row : forms_of(token)) {
+      spellings.emplace_back(operand_form_spelling(row.form));
+    }
+    return "JMP takes only " + joined(spellings, " or ") +
+           "; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
   }
   if (m == "rl" || m == "rlc" || m == "rr" || m == "rrc" || m == "swap" || m == "da") {
     return name + " takes only A, as in '" + m + " a'";
   }
-  if (m == "movc") return "MOVC reads code memory, as in 'movc a, @a+dptr' or 'movc a, @a+pc'";
-  if (m == "movx") return "MOVX moves between A and @DPTR, @R0 or @R1";
+  if (m == "movc") {
+    std::vector<std::string> forms;
+    for (const InstructionForm& row : forms_of(token)) {
+      forms.push_back(quoted(written_form(m, row)));
+    }
+    return "MOVC reads code memory, as in " + joined(forms, " or ");
+  }
+  if (m == "movx") {
+    // Every form moves between A and one of the others.
+    std::vector<std::string> others;
+    for (const std::string& noun : operand_nouns_of(m, {0, 1})) {
+      if (noun == "A") continue;
+      for (std::string& written : with_registers_named(noun)) others.push_back(std::move(written));
+    }
+    return "MOVX moves between A and " + joined(others, " or ");
+  }
   if (m == "clr" || m == "cpl" || m == "setb") {
     return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
   }
@@ -390,12 +524,19 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     return name + " writes " + joined(operand_nouns_of(m, {0}, "to "), " or ");
   }
   if (m == "xch") return "XCH exchanges A with " + joined(operand_nouns_of(m, {1}), " or ");
-  if (m == "xchd") return "XCHD takes only A,@R0 or A,@R1";
-  if (m == "cjne") {
-    return "CJNE compares A with #data or a direct address, or Rn or @Ri with #data, then "
-           "names a target";
+  if (m == "xchd") {
+    std::vector<std::string> forms;
+    for (const InstructionForm& row : forms_of(token)) {
+      for (std::string& written : with_registers_named(operand_form_spelling(row.form))) {
+        forms.push_back(std::move(written));
+      }
+    }
+    return "XCHD takes only " + joined(forms, " or ");
   }
-  if (m == "djnz") return "DJNZ counts down Rn or a direct address, then names a target";
+  if (m == "cjne") return "CJNE compares " + operand_pairs(token) + ", then names a target";
+  if (m == "djnz") {
+    return "DJNZ counts down " + joined(operand_nouns_of(m, {0}), " or ") + ", then names a target";
+  }
   if (m == "jb" || m == "jnb" || m == "jbc") return name + " takes a bit and a target";
   if (m == "nop" || m == "ret" || m == "reti") return name + " takes no operand";
   return name + " takes one target address";
@@ -899,7 +1040,8 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
           form_hint(mnemonic, operands));
       const std::size_t end = shape.name_end(at_sign + 1);
       detail.end = end;
-      return with_fix(std::move(detail), at_sign, end, "@a+dptr");
+      return with_fix(std::move(detail), at_sign, end,
+                      lower_ascii(operands_of(movc_through_dptr().form).back()));
     }
     return detail_at(at, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
                      form_hint(mnemonic, operands));

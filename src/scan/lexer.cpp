@@ -196,6 +196,8 @@ void Lexer::rewind() {
   in_block_comment_ = false;
   shift_second_ = false;
   scanning_afresh_ = false;
+  line_first_record_ = 0;
+  previous_first_record_ = 0;
 }
 
 std::string_view Lexer::source_line() const {
@@ -238,6 +240,7 @@ void Lexer::enter_source(std::string_view text) {
   line_finished_ = false;
   newline_pending_ = false;
   state_.line_number = 1;
+  mark_line_record();
 }
 
 void Lexer::leave_source() {
@@ -253,6 +256,7 @@ void Lexer::leave_source() {
   line_finished_ = false;
   state_.line_number = frame.line_number;
   newline_pending_ = true;
+  mark_line_record();
 }
 
 std::string_view Lexer::peek_line() {
@@ -260,6 +264,7 @@ std::string_view Lexer::peek_line() {
   // The line looked at is the line being read from here on, and its first word the token,
   // for diagnostics on it.
   line_finished_ = false;
+  mark_line_record();
   const std::size_t end = std::min(source_.find('\n', position_), source_.size());
   token_start_ = position_;
   while (token_start_ < end && class_of(source_[token_start_]) == blank) ++token_start_;
@@ -279,6 +284,9 @@ std::string_view Lexer::skip_line() {
   }
   position_ = line_feed_at + 1;
   finish_line();
+  // The line passed over has no tokens in the record.
+  mark_line_record();
+  mark_line_record();
   return token_value_.text;
 }
 
@@ -363,26 +371,9 @@ void Lexer::record_token(int kind, std::size_t line_start) {
 std::size_t Lexer::end_of_token_at(std::size_t offset) const {
   // A newline is a place at the end of its line rather than a range.
   if (offset == token_start_) return line_finished_ ? offset : position_;
-  // The tokens of the current line are the last ones read; each record's start counts from
-  // the start of its line, which for all of them is the current line's.
-  std::size_t count = state_.current_pass == Pass::define ? tokens_met_.size() : tokens_replayed_;
-  std::size_t far = state_.current_pass == Pass::define ? far_offsets_.size() : far_replayed_;
-  const std::size_t line_start = line_offset();
-  bool newest = true;
-  while (count > 0) {
-    const TokenRecord record = tokens_met_[--count];
-    if (record.code == '\n' && !newest) break;
-    newest = false;
-    std::size_t start = line_start + record.start;
-    std::size_t end = start + record.length;
-    if (record.start == TokenRecord::far_start) {
-      if (far < 2) break;
-      far -= 2;
-      start = far_offsets_[far];
-      end = far_offsets_[far + 1];
-    }
-    if (start == offset) return record.code == '\n' ? start : end;
-    if (start < offset) break;
+  const std::vector<LineToken> tokens = recorded_line_tokens();
+  for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+    if (token->start == offset) return token->kind == '\n' ? token->start : token->end;
   }
   return offset;
 }
@@ -1000,50 +991,62 @@ std::string_view Lexer::take_rest_of_line() {
     line_start_ = position_;
     line_finished_ = true;
     unterminated_start_ = source_.size();
+    mark_line_record();
     return rest;
   }
   position_ = line_feed_at + 1;
   finish_line();
+  mark_line_record();
   return rest;
 }
 
-std::vector<LineToken> Lexer::line_tokens() const {
+std::vector<LineToken> Lexer::recorded_line_tokens() const {
   std::vector<LineToken> tokens;
-  const std::size_t line_start = line_offset();
-  // The record holds the line's tokens up to the one read last, unless this pass scans
-  // without one; its newest entry is then that token, which tells that the record is this
-  // line's.
+  // A pass that reads without the record has none of the current line.
   const bool define = state_.current_pass == Pass::define;
-  if (define || !scanning_afresh_) {
-    std::size_t count = define ? tokens_met_.size() : tokens_replayed_;
-    std::size_t far = define ? far_offsets_.size() : far_replayed_;
-    bool newest = true;
-    while (count > 0) {
-      const TokenRecord record = tokens_met_[--count];
-      const int kind = kind_of_code(record.code);
-      if ((kind == '\n' || kind < 0) && !newest) break;
-      std::size_t start = line_start + record.start;
-      std::size_t end = start + record.length;
-      if (record.start == TokenRecord::far_start) {
-        if (far < 2) break;
-        far -= 2;
-        start = far_offsets_[far];
-        end = far_offsets_[far + 1];
-      }
-      if (newest && start != token_start_) break;
-      if (start < line_start) break;
-      newest = false;
-      tokens.push_back({kind, start, end});
-    }
-    std::reverse(tokens.begin(), tokens.end());
+  if (!define && scanning_afresh_) return tokens;
+  // The tokens of the current line are the last ones read; each record's start counts from
+  // the start of its line, which for all of them is the current line's.
+  std::size_t count = next_record();
+  // The line's first record: where the line began after the last place that began one
+  // without a newline token; or, for a line that such a place ended (a macro call's), where
+  // the line before it began. A line that is being read but has no record yet has none.
+  std::size_t first = line_first_record_;
+  if (count <= line_first_record_) {
+    if (!line_finished_) return tokens;
+    first = previous_first_record_;
   }
+  std::size_t far = define ? far_offsets_.size() : far_replayed_;
+  const std::size_t line_start = line_offset();
+  while (count > first) {
+    const TokenRecord record = tokens_met_[--count];
+    const int kind = kind_of_code(record.code);
+    const bool newest = tokens.empty();
+    if ((kind == '\n' || kind < 0) && !newest) break;
+    std::size_t start = line_start + record.start;
+    std::size_t end = start + record.length;
+    if (record.start == TokenRecord::far_start) {
+      if (far < 2) break;
+      far -= 2;
+      start = far_offsets_[far];
+      end = far_offsets_[far + 1];
+    }
+    if (start < line_start) break;
+    tokens.push_back({kind, start, end});
+  }
+  std::reverse(tokens.begin(), tokens.end());
+  return tokens;
+}
+
+std::vector<LineToken> Lexer::line_tokens() const {
+  std::vector<LineToken> tokens = recorded_line_tokens();
   if (!tokens.empty() && (tokens.back().kind == '\n' || tokens.back().kind < 0)) return tokens;
   // A shift's first '<' or '>' is told from its second by counting them along the line.
   bool shift_second = false;
   for (const LineToken& token : tokens) {
     shift_second = (token.kind == '<' || token.kind == '>') && !shift_second;
   }
-  scan_ahead(tokens.empty() ? line_start : tokens.back().end, shift_second, tokens);
+  scan_ahead(tokens.empty() ? line_offset() : tokens.back().end, shift_second, tokens);
   return tokens;
 }
 

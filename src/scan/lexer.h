@@ -175,6 +175,18 @@ class Lexer final : public SourcePosition {
   [[noreturn, gnu::cold]] void invalid_digit(std::string_view invalid, char digit, unsigned base,
                                              std::size_t at);
 
+  /// The current line's tokens up to the one read last, as the record holds them; none when
+  /// the line was not read as tokens, or this pass reads without the record.
+  std::vector<LineToken> recorded_line_tokens() const;
+  /// The index in the record of the token that this pass reads next.
+  std::size_t next_record() const {
+    return state_.current_pass == Pass::define ? tokens_met_.size() : tokens_replayed_;
+  }
+  /// A line begins here without a newline token before it.
+  void mark_line_record() {
+    previous_first_record_ = line_first_record_;
+    line_first_record_ = next_record();
+  }
   /// The tokens from `at` to the end of its line, appended to `tokens` as the scan would find
   /// them; `shift_second` as shift_second_ stands there. A look-ahead: nothing is interned,
   /// reported, recorded or changed, and a token that the scan would refuse is taken as far as
@@ -250,6 +262,11 @@ class Lexer final : public SourcePosition {
   bool shift_second_ = false;
   /// The second pass scans the text rather than replaying the record (scan_afresh()).
   bool scanning_afresh_ = false;
+  /// Where a line's tokens begin in the record, for the lines that begin without a newline
+  /// token before them (a macro's text after the line that calls it, an included file, a line
+  /// passed over): the last such place, and the one before it.
+  std::size_t line_first_record_ = 0;
+  std::size_t previous_first_record_ = 0;
 };
 
 }  // namespace tarvik

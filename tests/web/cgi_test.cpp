@@ -3,6 +3,7 @@
 // command line writes for the same source and options; bad ones must be refused with the
 // right status before any assembly; limits must answer 503 and end the process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -19,6 +21,7 @@
 #include <vector>
 
 #include "driver/process.h"
+#include "web/handler_places.h"
 #include "web/json.h"
 
 extern char** environ;
@@ -610,6 +613,56 @@ TEST(CgiHandler, ErrorsTheServerFoundAreAnsweredWithoutReadingTheBody) {
     EXPECT_EQ(other.status, status) << redirected;
     EXPECT_EQ(error_code(other), "bad_request") << redirected;
   }
+}
+
+/// Locks (`lock`) or unlocks bytes [start, start + length) of `fd` as another handler would
+/// hold its places there.
+bool hold_places(int fd, long long start, long long length, bool lock) {
+  struct flock region {};
+  region.l_type = lock ? F_WRLCK : F_UNLCK;
+  region.l_whence = SEEK_SET;
+  region.l_start = start;
+  region.l_len = length;
+  return fcntl(fd, F_OFD_SETLK, &region) == 0;
+}
+
+// The places are taken as the server's other handlers see them: here this test holds them.
+// With every handler place held, a request waits its turn for the queue's time and is then
+// answered 503; a place given back lets the next one in. With every client place held, a
+// request is refused at once with 429.
+TEST(CgiHandler, AFullServerAnswersBusyOrTooManyRequests) {
+  TempDir dir;
+  const fs::path lock_file = dir.path() / "handlers.lock";
+  std::ofstream{lock_file};
+  const int fd = open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  const std::string body = request_body(".org 0\nnop\n", "hex", std::nullopt);
+  const std::vector<std::string> settings = {
+      "TARVIK_WEB_LOCK_FILE=" + lock_file.string(), "TARVIK_WEB_HANDLERS=2",
+      "TARVIK_WEB_HANDLERS_PER_CLIENT=1", "TARVIK_WEB_QUEUE_MS=200", "REMOTE_ADDR=127.0.0.5"};
+
+  ASSERT_TRUE(hold_places(fd, 1, 2, true));
+  const auto start = std::chrono::steady_clock::now();
+  const Answer busy = post(body, settings);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  expect_well_formed(busy, "no handler place");
+  EXPECT_EQ(busy.status, 503);
+  EXPECT_EQ(error_code(busy), "busy");
+  EXPECT_GE(waited, std::chrono::milliseconds{200}) << "answered busy before its wait was over";
+
+  ASSERT_TRUE(hold_places(fd, 2, 1, false));
+  const Answer admitted = post(body, settings);
+  EXPECT_EQ(admitted.status, 200) << admitted.body;
+
+  ASSERT_TRUE(hold_places(fd, 1, 1, false));
+  using tarvik::web::HandlerPlaces;
+  ASSERT_TRUE(hold_places(fd, HandlerPlaces::client_base,
+                          static_cast<long long>(HandlerPlaces::client_groups), true));
+  const Answer refused = post(body, settings);
+  expect_well_formed(refused, "no client place");
+  EXPECT_EQ(refused.status, 429);
+  EXPECT_EQ(error_code(refused), "too_many_requests");
+  close(fd);
 }
 
 }  // namespace

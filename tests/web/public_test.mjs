@@ -177,7 +177,9 @@ async function connections() {
     const done = clients.filter((a) => a.status === 200).length;
     console.log(`three at once from one client: ${statuses.join()}; four clients at once with ` +
                 `two places: ${done} answered, ${busy} busy`);
-    if (busy < 1 || done < 2 || busy + done !== 4) {
+    // Whether a request finds both places taken depends on how fast the others run; that a
+    // full server answers busy is tested with its places held (cgi_test.cpp).
+    if (done < 2 || busy + done !== 4) {
       report("connections", `four clients, two places: ${clients.map((a) => `${a.status} ${a.text.slice(0, 120)}`).join(" | ")}`);
     }
     for (const answer of [...oneClient, ...clients]) {

@@ -633,8 +633,7 @@ bool hold_places(int fd, long long start, long long length, bool lock) {
 TEST(CgiHandler, AFullServerAnswersBusyOrTooManyRequests) {
   TempDir dir;
   const fs::path lock_file = dir.path() / "handlers.lock";
-  std::ofstream{lock_file};
-  const int fd = open(lock_file.c_str(), O_RDWR | O_CLOEXEC);
+  const int fd = open(lock_file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   ASSERT_GE(fd, 0);
   const std::string body = request_body(".org 0\nnop\n", "hex", std::nullopt);
   const std::vector<std::string> settings = {

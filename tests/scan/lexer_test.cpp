@@ -708,6 +708,10 @@ std::vector<LineToken> read_rest_of_line(Lexer& lexer, std::vector<LineToken> to
   return tokens;
 }
 
+// How a line is read: by the first pass, by the second from the first one's record, or by a
+// second pass that scans the text again.
+enum class Reading { first_pass, replay, afresh };
+
 // line_tokens() gives, after any token of a line, the tokens that reading the line gives: the
 // ones read so far from the record of either pass, the rest scanned ahead. It reads nothing:
 // the tokens read after it are the same, and no name scanned ahead is entered.
@@ -737,13 +741,15 @@ TEST(LexerLineTokens, AreTheTokensThatReadingTheLineGives) {
     SCOPED_TRACE(row.source);
     const std::size_t lines_before =
         static_cast<std::size_t>(std::count(row.source.begin(), row.source.end() - 1, '\n'));
-    // A scanner at the start of the last line, in `pass`, with COUNT an alias of R7.
-    const auto scanner_at_last_line = [&row, lines_before](Pass pass) {
+    // A scanner at the start of the last line, reading as `reading` says, with COUNT an alias
+    // of R7.
+    const auto scanner_at_last_line = [&row, lines_before](Reading reading) {
       auto scanner = std::make_unique<Scanner>(row.source, Pass::define, row.syntax);
-      if (pass == Pass::emit) {
+      if (reading != Reading::first_pass) {
         scanner->lexer.alias_register(scanner->lexer.intern_name("COUNT"), TK_R7);
         scanner->kinds();
         scanner->lexer.rewind();
+        if (reading == Reading::afresh) scanner->lexer.scan_afresh();
         scanner->state.current_pass = Pass::emit;
       }
       scanner->lexer.alias_register(scanner->lexer.intern_name("COUNT"), TK_R7);
@@ -753,12 +759,12 @@ TEST(LexerLineTokens, AreTheTokensThatReadingTheLineGives) {
       return scanner;
     };
     const std::vector<LineToken> expected =
-        read_rest_of_line(scanner_at_last_line(Pass::define)->lexer, {});
-    for (const Pass pass : {Pass::define, Pass::emit}) {
+        read_rest_of_line(scanner_at_last_line(Reading::first_pass)->lexer, {});
+    for (const Reading reading : {Reading::first_pass, Reading::replay, Reading::afresh}) {
       for (std::size_t read = 1; read <= expected.size(); ++read) {
-        SCOPED_TRACE(testing::Message() << (pass == Pass::define ? "first" : "second") << " pass, "
-                                        << read << " read");
-        const auto scanner = scanner_at_last_line(pass);
+        SCOPED_TRACE(testing::Message()
+                     << "reading " << static_cast<int>(reading) << ", " << read << " read");
+        const auto scanner = scanner_at_last_line(reading);
         std::vector<LineToken> tokens;
         for (std::size_t i = 0; i < read; ++i) {
           const int kind = scanner->lexer.next_token();
@@ -775,6 +781,56 @@ TEST(LexerLineTokens, AreTheTokensThatReadingTheLineGives) {
         EXPECT_EQ(scanner->err.text(), "");
       }
     }
+  }
+}
+
+// A line that begins without a newline token before it has its own tokens only: here the text
+// of a macro after the line that calls it, whose arguments are taken as text. The calling line
+// keeps its tokens until the next one is read.
+TEST(LexerLineTokens, ALineThatBeginsWithoutANewlineHasItsOwnTokens) {
+  for (const Reading reading : {Reading::first_pass, Reading::replay}) {
+    SCOPED_TRACE(static_cast<int>(reading));
+    Scanner scanner("x: m 1, 2\nret\n");
+    const std::string body = "\tnop ; a\n\tmov a, #1\n";
+    // Reads the calling line to its macro name, takes its arguments and enters the macro's
+    // text; returns the tokens of the calling line that were read.
+    const auto call = [&scanner, &body]() {
+      std::vector<LineToken> read;
+      for (int i = 0; i < 3; ++i) {
+        const int kind = scanner.lexer.next_token();
+        read.push_back({kind, scanner.lexer.token_offset(), scanner.lexer.token_end()});
+      }
+      EXPECT_EQ(scanner.lexer.take_rest_of_line(), " 1, 2");
+      return read;
+    };
+    if (reading == Reading::replay) {
+      call();
+      scanner.lexer.enter_source(body);
+      while (scanner.lexer.next_token() >= 0) {
+      }
+      scanner.lexer.leave_source();
+      while (scanner.lexer.next_token() >= 0) {
+      }
+      scanner.lexer.rewind();
+      scanner.state.current_pass = Pass::emit;
+    }
+    // The arguments, read as text, are tokens of the line all the same.
+    std::vector<LineToken> expected = call();
+    for (const LineToken token : {LineToken{TK_NUMBER, 5, 6}, LineToken{',', 6, 7},
+                                  LineToken{TK_NUMBER, 8, 9}, LineToken{'\n', 9, 10}}) {
+      expected.push_back(token);
+    }
+    EXPECT_EQ(scanner.lexer.line_tokens(), expected);
+    EXPECT_EQ(scanner.lexer.end_of_token_at(3), 4u);
+    scanner.lexer.enter_source(body);
+    ASSERT_EQ(scanner.lexer.next_token(), TK_NOP);
+    const std::vector<LineToken> first = {{TK_NOP, 1, 4}, {'\n', 5, 9}};
+    EXPECT_EQ(scanner.lexer.line_tokens(), first);
+    ASSERT_EQ(scanner.lexer.next_token(), '\n');
+    EXPECT_EQ(scanner.lexer.line_tokens(), first);
+    ASSERT_EQ(scanner.lexer.next_token(), TK_MOV);
+    EXPECT_EQ(scanner.lexer.line_tokens().front(), (LineToken{TK_MOV, 10, 13}));
+    EXPECT_EQ(scanner.lexer.line_tokens().size(), 6u);
   }
 }
 

@@ -794,7 +794,7 @@ TEST(LexerLineTokens, ALineThatBeginsWithoutANewlineHasItsOwnTokens) {
     const std::string body = "\tnop ; a\n\tmov a, #1\n";
     // Reads the calling line to its macro name, takes its arguments and enters the macro's
     // text; returns the tokens of the calling line that were read.
-    const auto call = [&scanner, &body]() {
+    const auto call = [&scanner]() {
       std::vector<LineToken> read;
       for (int i = 0; i < 3; ++i) {
         const int kind = scanner.lexer.next_token();

@@ -145,8 +145,8 @@ TokenLine line_of(const SourceLineAt& line) {
   }
   const LineToken& newline = all.back();
   shape.tokens = all.first(all.size() - 1);
-  shape.comment = newline.start;
-  shape.end = newline.kind == '\n' ? newline.end - 1 : newline.end;
+  shape.end = std::min(newline.kind == '\n' ? newline.end - 1 : newline.end, line.source.size());
+  shape.comment = std::min(newline.start, shape.end);
   const auto begins_name = [&shape](std::size_t at) {
     return at < shape.end && is_name_start(shape.source[at]);
   };

@@ -1031,7 +1031,12 @@ std::vector<LineToken> Lexer::recorded_line_tokens() const {
       start = far_offsets_[far];
       end = far_offsets_[far + 1];
     }
-    if (start < line_start) break;
+    // The token read last is the newest, unless a line ended without its newline token; a
+    // record that the line's start does not place within it belongs to another line.
+    if ((newest && !line_finished_ && start != token_start_) || start < line_start || end < start ||
+        end > source_.size()) {
+      break;
+    }
     tokens.push_back({kind, start, end});
   }
   std::reverse(tokens.begin(), tokens.end());

@@ -834,5 +834,15 @@ TEST(LexerLineTokens, ALineThatBeginsWithoutANewlineHasItsOwnTokens) {
   }
 }
 
+// A last line of a comment alone, without a line feed, is no line: at the end of the input
+// its tokens stay out of the current one, which is empty and lies within the source.
+TEST(LexerLineTokens, AtTheEndAfterALastLineOfACommentThereAreNone) {
+  Scanner scanner("\r; comment");
+  ASSERT_EQ(scanner.lexer.next_token(), TK_END_OF_INPUT);
+  EXPECT_FALSE(scanner.lexer.finish_last_line());
+  const std::vector<LineToken> end = {{TK_END_OF_INPUT, 10, 10}};
+  EXPECT_EQ(scanner.lexer.line_tokens(), end);
+}
+
 }  // namespace
 }  // namespace tarvik

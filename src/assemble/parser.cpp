@@ -207,7 +207,11 @@ int Parser::parse_source() {
     near_jumps_.clear();
   }
   macros_.start_pass(state_.current_pass);
+  // A pass that ended inside an expansion or an included file (at END) left their name in
+  // the run state; each pass begins in the main source.
   frames_.clear();
+  state_.source_file = 0;
+  state_.source_name = {};
   if (state_.syntax == Syntax::intel) return parse_intel_source();
   depth_ = 1;
   const StackCheck check(depth_);

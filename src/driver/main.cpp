@@ -78,6 +78,15 @@ void report(TextSink& err, std::string_view message) {
   err.flush();
 }
 
+/// Removes a file that a failed run made, or the link that led to it; never what else a name
+/// on the command line can denote (`-o /dev/null` run as root must leave the device).
+void remove_output(const std::string& name) {
+  struct stat status {};
+  if (lstat(name.c_str(), &status) == 0 && (S_ISREG(status.st_mode) || S_ISLNK(status.st_mode))) {
+    std::remove(name.c_str());
+  }
+}
+
 void write_stdout(std::string_view text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -229,9 +238,9 @@ int run_command(int argc, const char* const* argv) {
   // object file behind.
   const bool write_failed = !object_written || !listing_written || !symbols_written;
   const bool delete_object = !object_is_stdout && (write_failed || (!completed && !cgi_mode));
-  if (delete_object) std::remove(names.object_file_name.c_str());
+  if (delete_object) remove_output(names.object_file_name);
   // The symbol file of a run that did not complete would describe no object.
-  if (symbols && !completed) std::remove(names.symbol_file_name.c_str());
+  if (symbols && !completed) remove_output(names.symbol_file_name);
   if (cgi_mode) std::remove(names.input_file_name.c_str());
 
   const bool clean = completed && outcome.error_count == 0 && !write_failed;

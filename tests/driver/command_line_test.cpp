@@ -1,8 +1,10 @@
 // End-to-end tests of the tarvik command line: each runs the real binary in a fresh directory
 // and checks standard output, standard error, the exit status and every file left behind.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -675,6 +677,26 @@ TEST_F(CommandLineTest, OutputOptionNamesTheObjectAlone) {
   EXPECT_EQ(cgi.status, 0);
   EXPECT_EQ(after_banner(cgi.out), program_hex);
   EXPECT_FALSE(fs::exists(work_ / "x.hex"));
+}
+
+// A failed run removes the object and symbol files it made, never what else a name denotes:
+// `-o /dev/null` run as root must not take the device away. Pipes stand for it here.
+TEST_F(CommandLineTest, AFailedRunRemovesOnlyRegularFiles) {
+  write("x.asm", "\tljmp nowhere\n");
+  std::vector<int> readers;
+  for (const char* name : {"out.fifo", "x.sym"}) {
+    ASSERT_EQ(mkfifo((work_ / name).c_str(), 0600), 0);
+    // A reader that is open already lets the run open the pipe for writing at once.
+    readers.push_back(open((work_ / name).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_GE(readers.back(), 0);
+  }
+  const RunResult r = run({"-s", "-o", "out.fifo", "x"});
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "line: 1, Undefined symbol nowhere.\n");
+  EXPECT_TRUE(fs::is_fifo(work_ / "out.fifo"));
+  EXPECT_TRUE(fs::is_fifo(work_ / "x.sym"));
+  for (const int fd : readers) close(fd);
 }
 
 TEST_F(CommandLineTest, DefinedSymbolsStandBeforeTheFirstLine) {

@@ -153,10 +153,11 @@ void Parser::syntax_error(int expected) {
   const std::size_t start = lexer_.token_offset();
   // The end of a line or of the input is a place between characters, not a range.
   const bool at_end = found == '\n' || found == end_of_input;
-  DiagnosticDetail detail = explain_syntax_error(
-      current_line(), {found, start, at_end ? start : lexer_.token_end()}, expected);
+  const SourceLineAt line = current_line();
+  DiagnosticDetail detail =
+      explain_syntax_error(line, {found, start, at_end ? start : lexer_.token_end()}, expected);
   // A program written for the Intel-style syntax is told of the option that reads it.
-  if (state_.syntax == Syntax::standard && looks_intel_style(current_line()) &&
+  if (state_.syntax == Syntax::standard && looks_intel_style(line) &&
       detail.hint.find("-fsyntax=intel") == std::string::npos) {
     detail.hint += detail.hint.empty() ? "an Intel-style line: assemble with -fsyntax=intel"
                                        : ", or assemble with -fsyntax=intel";
@@ -165,7 +166,7 @@ void Parser::syntax_error(int expected) {
 }
 
 SourceLineAt Parser::current_line() const {
-  return {lexer_.source_text(), lexer_.line_offset()};
+  return {lexer_.source_text(), lexer_.line_offset(), lexer_.line_tokens()};
 }
 
 std::size_t Parser::operand_offset() {

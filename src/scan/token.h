@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -167,6 +168,16 @@ constexpr bool is_operand_word(int kind) {
   return is_register(kind) || kind == TK_A || kind == TK_AB || kind == TK_C || kind == TK_PC ||
          kind == TK_DPTR;
 }
+
+/// One token of a line as a diagnostic's explanation reads it: its kind as next_token()
+/// returns it, and where it begins and ends in the source.
+struct LineToken {
+  int kind = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;  ///< Past its last character.
+
+  bool operator==(const LineToken&) const = default;
+};
 
 /// The value that comes with a token, and that the parser keeps beside each grammar symbol.
 /// Which member is meaningful is fixed by the token kind or grammar symbol.

@@ -2,22 +2,15 @@
 // real server: a person types a program, assembles it with Ctrl+Enter, makes an error, follows
 // the diagnostic, changes the format, reloads from the copied link and downloads the object.
 // Every pane must hold what the command line writes, and the browser must report no error.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import {
-  commandLine, deadline, fail, needServerTools, startServer, testArguments,
+  browserTest, commandLine, deadline, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
-const chromium = "/usr/bin/chromium";
-const playwright = path.join(args["source-dir"], "web", "node_modules", "playwright-core",
-                             "index.mjs");
-needServerTools(args, [
-  ...(existsSync(chromium) ? [] : ["chromium"]),
-  ...(existsSync(playwright) ? [] : ["web/node_modules (playwright-core)"]),
-]);
 deadline(150000, "the browser test");
-const { chromium: launcher } = await import(playwright);
+const { check, problems, watch, launch, finish } = await browserTest(args);
 
 const typed = [
   ".org 0",
@@ -26,19 +19,6 @@ const typed = [
   "mov P1,a",
   "sjmp start",
 ].join("\n") + "\n";
-
-const problems = [];
-const check = (ok, what) => { if (!ok) problems.push(what); };
-const consoleErrors = [];
-
-function watch(page, name) {
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      consoleErrors.push(`${name}: console ${message.type()}: ${message.text()}`);
-    }
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`${name}: ${error.message}`));
-}
 
 const editorText = (page) => page.evaluate(() => window.tarvikEditor.state.doc.toString());
 const cursorLine = (page) => page.evaluate(() => {
@@ -60,7 +40,7 @@ async function nextResult(page, before) {
 }
 
 const server = await startServer(args);
-const browser = await launcher.launch({ executablePath: chromium, args: ["--no-sandbox"] });
+const browser = await launch();
 try {
   const context = await browser.newContext({ acceptDownloads: true,
                                              viewport: { width: 1400, height: 900 } });
@@ -312,6 +292,5 @@ try {
   await browser.close();
   await server.stop();
 }
-problems.push(...consoleErrors);
-if (problems.length > 0) fail(`${problems.length} problems:\n  ${problems.join("\n  ")}`);
+finish();
 console.log("typed, assembled, marked, followed, switched, linked, downloaded, read as Intel-style: all as the command line");

@@ -29,8 +29,10 @@ if (wordsTool === undefined) {
   process.exit(1);
 }
 const words = JSON.parse(execFileSync(wordsTool, { encoding: "utf8" }));
-const pageFormats = [...(await readFile(path.join(here, "index.html"), "utf8"))
-  .matchAll(/<option value="([^"]+)"[^>]*>[^<]*:/g)].map((match) => match[1]);
+const formatMenu = /<select id="format">[^]*?<\/select>/
+  .exec(await readFile(path.join(here, "index.html"), "utf8"))?.[0] ?? "";
+const pageFormats = [...formatMenu.matchAll(/<option value="([^"]+)"[^>]*>[^<]*:/g)]
+  .map((match) => match[1]);
 if ([...pageFormats].sort().join(" ") !== [...words.formats].sort().join(" ")) {
   console.error(`build.mjs: the format menu offers ${pageFormats.join(", ")}, ` +
                 `the assembler has ${words.formats.join(", ")}`);

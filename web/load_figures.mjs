@@ -10,9 +10,9 @@
 // (--mix good: only the good programs, to see the cost of a request itself).
 // It needs a descriptor limit above SLOW + CONCURRENCY + 200 (ulimit -n 20000).
 import { readFileSync } from "node:fs";
-import net from "node:net";
 import {
-  commandLine, compareWithCommandLine, examples, formats, postFrom, startServer, testArguments,
+  commandLine, compareWithCommandLine, examples, formats, postFrom, slowConnections, startServer,
+  testArguments,
 } from "../tests/web/support.mjs";
 
 const args = testArguments();
@@ -64,22 +64,9 @@ const percentile = (sorted, p) => sorted[Math.min(sorted.length - 1, Math.ceil((
 const addressOf = (i) => `127.0.${3 + Math.floor(i / 250)}.${1 + (i % 250)}`;
 
 const server = await startServer(args);
-const slow = [];
-let connected = 0;
+let slow;
 try {
-  const header = "POST /api/assemble HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + "a".repeat(500);
-  for (let i = 0; i < SLOW; i++) {
-    const socket = net.connect({ port: server.port, host: "127.0.0.1" }, () => { connected++; socket.write("P"); });
-    socket.on("error", () => {});
-    slow.push(socket);
-    if (i % 500 === 499) await sleep(20);
-  }
-  let sent = 1;
-  const drip = setInterval(() => {
-    for (const socket of slow) if (!socket.destroyed) socket.write(header[sent % header.length]);
-    sent++;
-  }, 1000);
-  for (let i = 0; i < 200 && connected < SLOW; i++) await sleep(50);
+  slow = await slowConnections(server.port, SLOW, { padding: 500, pause: 20 });
 
   const probes = [];
   let probing = true;
@@ -111,7 +98,7 @@ try {
   const after = cpuSeconds(server.child.pid);
   probing = false;
   await probe;
-  clearInterval(drip);
+  slow.stopDripping();
 
   const line = (name, values) => {
     if (values.length === 0) return `${name}: none`;
@@ -119,7 +106,7 @@ try {
     return `${name}: ${values.length} requests, median ${percentile(values, 50).toFixed(1)} ms, ` +
            `p99 ${percentile(values, 99).toFixed(1)} ms, max ${values[values.length - 1].toFixed(1)} ms`;
   };
-  console.log(`${REQUESTS} requests, ${CONCURRENCY} concurrent, beside ${connected} slow connections: ` +
+  console.log(`${REQUESTS} requests, ${CONCURRENCY} concurrent, beside ${slow.connected} slow connections: ` +
               `${seconds.toFixed(2)} s, ${(REQUESTS / seconds).toFixed(0)} requests a second, errors: ${errors.length}`);
   console.log(line("all", all));
   for (const kind of ["good", "bad", "worst"]) console.log(line(kind, latencies[kind]));
@@ -130,6 +117,6 @@ try {
               `${(after.children - before.children).toFixed(2)} s, over ${seconds.toFixed(2)} s`);
   for (const error of errors.slice(0, 10)) console.log(`  ${error}`);
 } finally {
-  for (const socket of slow) socket.destroy();
+  slow?.close();
   await server.stop();
 }

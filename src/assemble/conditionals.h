@@ -13,7 +13,10 @@ class Diagnostics;
 
 /// The conditional directive that a line holds, found without scanning it: a period (blanks
 /// around it allowed) and the word if, else or endif in any case, at the start of the line.
-enum class ConditionalWord : std::uint8_t { none, if_word, else_word, endif_word };
+/// The Intel-style syntax adds ELSEIF (and ELSEIFN, ELSEIFDEF, ...), and reads IFN, IFDEF,
+/// IFNDEF, IFB, IFNB, IFIDN, IFDIF, $IF and #if (and the like) as the if_word that opens a
+/// block.
+enum class ConditionalWord : std::uint8_t { none, if_word, else_word, endif_word, elseif_word };
 
 /// The conditional directive at the start of `line`, as the lines that are passed over are
 /// searched for it; a label before it is not looked for. The Intel-style syntax writes the
@@ -49,6 +52,14 @@ class Conditionals {
                        Diagnostics& diag);
   /// `.else` in the file at `file_depth`.
   void on_else(std::size_t file_depth, Diagnostics& diag);
+  /// ELSEIF in the file at `file_depth`, its value known: its lines are assembled when no
+  /// side of the block before it was and `value` is not 0 (in the second pass: when they
+  /// were in the first).
+  void on_elseif(std::int32_t value, const RunState& state, std::size_t file_depth,
+                 Diagnostics& diag);
+  /// Whether a side of the innermost block has been assembled already: an ELSEIF then
+  /// assembles nothing, and its value is not needed.
+  bool innermost_taken() const { return !levels_.empty() && levels_.back().taken; }
   /// `.endif` in the file at `file_depth`.
   void on_endif(std::size_t file_depth, Diagnostics& diag);
   /// At the end of a file (the main source or an included one): fatal when a block that it
@@ -67,7 +78,8 @@ class Conditionals {
     int if_line;             ///< The line of the .if, for the report of an unclosed block...
     std::size_t if_offset;   ///< ...and where it begins in its file's text.
     std::size_t file_depth;  ///< The include depth of the file that holds the .if.
-    bool condition;          ///< The lines before the .else are assembled.
+    bool assembling;         ///< The lines of the current side are assembled.
+    bool taken;              ///< A side of the block, this one or one before, was assembled.
     bool else_seen = false;
   };
   /// The open block that a directive in the file at `file_depth` belongs to, or fatal with

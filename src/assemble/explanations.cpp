@@ -4,6 +4,7 @@
 #include <array>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "assemble/instruction_forms.h"
@@ -58,13 +59,15 @@ int keyword_kind(std::string_view word) {
   return entry != nullptr ? entry->token : 0;
 }
 
-// The layout of one source line, read again from its text: an optional label, and the
-// statement's first word (after the period of a directive).
-struct LineShape {
+// The current line as the lexer found it, its newline (or the end of the input) the last of
+// its tokens: an optional label, and the statement's first word (after the period of a
+// directive). The offsets are in the source.
+struct TokenLine {
   std::string_view source;
-  std::size_t end = 0;       // the line feed or the end of the source
-  std::size_t comment = 0;   // the comment's ';', or `end`
-  std::size_t label = npos;  // a name that starts the line and is no reserved word
+  std::span<const LineToken> tokens;  // without the newline
+  std::size_t end = 0;                // the line feed or the end of the source
+  std::size_t comment = 0;            // where the newline begins: its comment, or `end`
+  std::size_t label = npos;           // a name that starts the line and is no reserved word
   std::size_t label_end = 0;
   bool label_colon = false;
   std::size_t statement = 0;  // first character of the statement
@@ -73,13 +76,53 @@ struct LineShape {
   std::size_t word_end = 0;
   int word_kind = 0;
 
+  // `at` if a token holds it, else where the next token begins: past the blanks at `at`.
   std::size_t skip_blanks(std::size_t at) const {
-    while (at < end && is_blank(source[at])) ++at;
+    if (at >= end) return at;
+    for (const LineToken& token : tokens) {
+      if (token.end > at) return std::max(token.start, at);
+    }
+    return std::max(comment, at);
+  }
+  // Past the name characters from `at`, which may run on into a token that touches the last.
+  std::size_t name_end(std::size_t at) const {
+    for (const LineToken& token : tokens) {
+      if (token.end <= at) continue;
+      if (token.start > at) break;
+      while (at < token.end && is_name_char(source[at])) ++at;
+      if (at < token.end) break;
+    }
     return at;
   }
-  std::size_t name_end(std::size_t at) const {
-    while (at < end && is_name_char(source[at])) ++at;
-    return at;
+  // Past the last token that begins before `at`, but not before `from`: where the blanks
+  // before `at` begin.
+  std::size_t blanks_before(std::size_t at, std::size_t from) const {
+    std::size_t before = from;
+    for (const LineToken& token : tokens) {
+      if (token.start >= at) break;
+      before = std::min(token.end, at);
+    }
+    return std::max(before, from);
+  }
+  // The last character before `at` that is not a blank, after `from`; or 0.
+  char previous_char(std::size_t at, std::size_t from) const {
+    const std::size_t before = blanks_before(at, from);
+    return before > from ? source[before - 1] : '\0';
+  }
+  // The first token of `kind` from `from` on, or none.
+  const LineToken* find(int kind, std::size_t from) const {
+    for (const LineToken& token : tokens) {
+      if (token.start >= from && token.kind == kind) return &token;
+    }
+    return nullptr;
+  }
+  // The tokens of `kind` that begin from `from` up to `to`.
+  int count(int kind, std::size_t from, std::size_t to) const {
+    int count = 0;
+    for (const LineToken& token : tokens) {
+      count += token.start >= from && token.start < to && token.kind == kind;
+    }
+    return count;
   }
   std::string_view text(std::size_t from, std::size_t to) const {
     from = std::min(from, end);
@@ -91,50 +134,41 @@ struct LineShape {
   }
 };
 
-// The first ';' that is not inside a string or a character constant.
-std::size_t find_comment(std::string_view source, std::size_t from, std::size_t end) {
-  for (std::size_t at = from; at < end; ++at) {
-    const char c = source[at];
-    if (c == ';') return at;
-    if (c == '"') {
-      for (++at; at < end && source[at] != '"'; ++at) {
-        if (source[at] == '\\') ++at;
-      }
-    } else if (c == '\'') {
-      // The character, an escape's backslash, then the closing quote.
-      if (at + 1 < end && source[at + 1] == '\\') ++at;
-      at += 2;
-    }
-  }
-  return end;
-}
-
-LineShape shape_of(const SourceLineAt& line) {
-  LineShape shape;
+TokenLine line_of(const SourceLineAt& line) {
+  TokenLine shape;
   shape.source = line.source;
-  const std::size_t start = std::min(line.line_start, line.source.size());
-  shape.end = line.source.find('\n', start);
-  if (shape.end == npos) shape.end = line.source.size();
-  shape.comment = find_comment(line.source, start, shape.end);
-  std::size_t at = shape.skip_blanks(start);
-  if (at < shape.end && is_name_start(line.source[at])) {
+  const std::span<const LineToken> all = line.tokens;
+  if (all.empty()) {
+    // No tokens: an empty line where the source ends.
+    shape.end = shape.comment = shape.statement = line.source.size();
+    return shape;
+  }
+  const LineToken& newline = all.back();
+  shape.tokens = all.first(all.size() - 1);
+  shape.end = std::min(newline.kind == '\n' ? newline.end - 1 : newline.end, line.source.size());
+  shape.comment = std::min(newline.start, shape.end);
+  const auto begins_name = [&shape](std::size_t at) {
+    return at < shape.end && is_name_start(shape.source[at]);
+  };
+  std::size_t at = shape.skip_blanks(std::min(line.line_start, shape.end));
+  if (begins_name(at)) {
     const std::size_t name_end = shape.name_end(at);
     if (keyword_kind(shape.text(at, name_end)) == 0) {
       shape.label = at;
       shape.label_end = name_end;
       at = shape.skip_blanks(name_end);
-      if (at < shape.end && line.source[at] == ':') {
+      if (const LineToken* colon = shape.find(':', at); colon != nullptr && colon->start == at) {
         shape.label_colon = true;
         at = shape.skip_blanks(at + 1);
       }
     }
   }
   shape.statement = at;
-  if (at < shape.end && line.source[at] == '.') {
+  if (at < shape.end && shape.source[at] == '.') {
     shape.directive = true;
     at = shape.skip_blanks(at + 1);
   }
-  if (at < shape.end && is_name_start(line.source[at])) {
+  if (begins_name(at)) {
     shape.word = at;
     shape.word_end = shape.name_end(at);
     shape.word_kind = keyword_kind(shape.text(shape.word, shape.word_end));
@@ -159,7 +193,7 @@ std::string collapsed(std::string_view text) {
 }
 
 // The statement as written, from its first word to its comment.
-std::string statement_text(const LineShape& shape) {
+std::string statement_text(const TokenLine& shape) {
   return collapsed(shape.text(shape.statement, shape.comment));
 }
 
@@ -191,42 +225,18 @@ std::string describe_expected(int kind) {
   }
 }
 
-// The last character before `at` that is not a blank, or 0.
-char previous_char(const LineShape& shape, std::size_t at, std::size_t from) {
-  while (at > from && is_blank(shape.source[at - 1])) --at;
-  return at > from ? shape.source[at - 1] : '\0';
-}
-
 // The name that ends just before `at` (blanks between allowed), or npos.
-std::size_t previous_name(const LineShape& shape, std::size_t at, std::size_t from) {
-  while (at > from && is_blank(shape.source[at - 1])) --at;
+std::size_t previous_name(const TokenLine& shape, std::size_t at, std::size_t from) {
+  at = shape.blanks_before(at, from);
   std::size_t begin = at;
   while (begin > from && is_name_char(shape.source[begin - 1])) --begin;
   if (begin == at || !is_name_start(shape.source[begin])) return npos;
   return begin;
 }
 
-// Commas between `from` and `to` outside strings and character constants.
-int commas_between(const LineShape& shape, std::size_t from, std::size_t to) {
-  int count = 0;
-  for (std::size_t at = from; at < to; ++at) {
-    const char c = shape.source[at];
-    if (c == ',') ++count;
-    if (c == '"') {
-      for (++at; at < to && shape.source[at] != '"'; ++at) {
-        if (shape.source[at] == '\\') ++at;
-      }
-    } else if (c == '\'') {
-      if (at + 1 < to && shape.source[at + 1] == '\\') ++at;
-      at += 2;
-    }
-  }
-  return count;
-}
-
 // The statement with `insert` put in before `at`: what the line would read with the missing
 // token in place.
-std::string with_inserted(const LineShape& shape, std::size_t at, std::string_view insert) {
+std::string with_inserted(const TokenLine& shape, std::size_t at, std::string_view insert) {
   std::string before = collapsed(shape.text(shape.statement, at));
   const std::string after = collapsed(shape.text(at, shape.comment));
   if (insert == ",") {
@@ -279,9 +289,10 @@ struct OperandNoun {
   std::string_view operand;
   std::string_view noun;
 };
-constexpr std::array<OperandNoun, 10> operand_nouns = {{
+constexpr std::array<OperandNoun, 11> operand_nouns = {{
     {"A", "A"},
     {"Rn", "Rn"},
+    {"@DPTR", "@DPTR"},
     {"@Ri", "@Ri"},
     {"direct", "a direct address"},
     {"#data", "#data"},
@@ -321,12 +332,120 @@ std::vector<std::string> operand_nouns_of(std::string_view mnemonic,
   return nouns;
 }
 
+// The operands of a form as its spelling writes them, "A,@Ri" as {"A", "@Ri"}.
+std::vector<std::string_view> operands_of(OperandForm form) {
+  std::vector<std::string_view> operands;
+  std::string_view spelling = operand_form_spelling(form);
+  while (!spelling.empty()) {
+    const std::size_t comma = spelling.find(',');
+    operands.push_back(spelling.substr(0, comma));
+    spelling = comma == npos ? std::string_view() : spelling.substr(comma + 1);
+  }
+  return operands;
+}
+
+// The place of an operand in operand_nouns, or its size for one that the hints do not name.
+std::size_t noun_index(std::string_view operand) {
+  std::size_t i = 0;
+  while (i < operand_nouns.size() && operand_nouns[i].operand != operand) ++i;
+  return i;
+}
+
+// A form as a source line writes it: "movc a, @a+dptr" for MOVC A,@A+DPTR.
+std::string written_form(std::string_view mnemonic, const InstructionForm& row) {
+  std::string text(mnemonic);
+  const std::vector<std::string_view> operands = operands_of(row.form);
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    text += i == 0 ? " " : ", ";
+    text += lower_ascii(operands[i]);
+  }
+  return text;
+}
+
+// The form's operands with @Ri written out as the two registers it stands for.
+std::vector<std::string> with_registers_named(std::string_view operand) {
+  if (operand.find("@Ri") == npos) return {std::string(operand)};
+  std::vector<std::string> written;
+  for (const std::string_view reg : {"@R0", "@R1"}) {
+    std::string text(operand);
+    text.replace(text.find("@Ri"), 3, reg);
+    written.push_back(text);
+  }
+  return written;
+}
+
+// "A with #data or a direct address, or Rn or @Ri with #data": each first operand of the
+// mnemonic's forms with the second operands it takes; among these, the one that most forms
+// take comes first, and first operands that take the same ones are named together.
+std::string operand_pairs(int token) {
+  const std::span<const InstructionForm> rows = forms_of(token);
+  std::vector<int> second_count(operand_nouns.size() + 1);
+  std::vector<std::vector<bool>> seconds_of(operand_nouns.size() + 1,
+                                            std::vector<bool>(operand_nouns.size() + 1));
+  for (const InstructionForm& row : rows) {
+    const std::vector<std::string_view> operands = operands_of(row.form);
+    if (operands.size() < 2) continue;
+    const std::size_t second = noun_index(operands[1]);
+    ++second_count[second];
+    seconds_of[noun_index(operands[0])][second] = true;
+  }
+  std::vector<std::size_t> second_order;
+  for (std::size_t i = 0; i < operand_nouns.size(); ++i) second_order.push_back(i);
+  std::stable_sort(second_order.begin(), second_order.end(),
+                   [&](std::size_t a, std::size_t b) { return second_count[a] > second_count[b]; });
+  std::vector<std::string> groups;
+  std::vector<bool> named(operand_nouns.size());
+  for (std::size_t first = 0; first < operand_nouns.size(); ++first) {
+    if (named[first]) continue;
+    std::vector<std::string> firsts;
+    for (std::size_t other = first; other < operand_nouns.size(); ++other) {
+      if (seconds_of[other] == seconds_of[first]) {
+        named[other] = true;
+        firsts.emplace_back(operand_nouns[other].noun);
+      }
+    }
+    std::vector<std::string> seconds;
+    for (const std::size_t second : second_order) {
+      if (seconds_of[first][second]) seconds.emplace_back(operand_nouns[second].noun);
+    }
+    if (!seconds.empty())
+      groups.push_back(joined(firsts, " or ") + " with " + joined(seconds, " or "));
+  }
+  return joined(groups, ", or ");
+}
+
+// The mnemonic's word, "movx" for TK_MOVX.
+std::string_view mnemonic_word(int token) {
+  for (const KeywordEntry& entry : keyword_table) {
+    if (entry.token == token) return entry.name;
+  }
+  return {};
+}
+
+// The first form of any mnemonic with `operand` among its operands, or none.
+const InstructionForm* form_with_operand(std::string_view operand) {
+  for (const InstructionForm& row : instruction_forms) {
+    const std::vector<std::string_view> operands = operands_of(row.form);
+    if (std::find(operands.begin(), operands.end(), operand) != operands.end()) return &row;
+  }
+  return nullptr;
+}
+
+// The MOVC that reads code memory through DPTR, which '@dptr' means.
+const InstructionForm& movc_through_dptr() {
+  for (const InstructionForm& row : forms_of(TK_MOVC)) {
+    if (operand_form_spelling(row.form).find("DPTR") != npos) return row;
+  }
+  return forms_of(TK_MOVC).front();
+}
+
 // What each mnemonic takes, for a form that it lacks: the lists from its rows, with the
 // advice that no row holds.
 std::string form_hint(std::string_view mnemonic, std::string_view operands) {
   const std::string m(mnemonic);
   const std::string name = upper_ascii(mnemonic);
   const std::string ops = lower_ascii(operands);
+  const int token = keyword_kind(mnemonic);
   const auto operand_list = [&]() {
     std::vector<std::string> list;
     std::string item;
@@ -345,10 +464,14 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     return text.size() == 2 && text[0] == 'r' && text[1] >= '0' && text[1] <= '7';
   };
   if (m == "movc" && ops.find("@dptr") != npos) {
-    return "MOVC reads code memory at @A+DPTR: write 'movc a, @a+dptr'";
+    const InstructionForm& row = movc_through_dptr();
+    return "MOVC reads code memory at " + std::string(operands_of(row.form).back()) + ": write '" +
+           written_form(m, row) + "'";
   }
-  if (ops.find("@dptr") != npos && m != "movx" && m != "jmp") {
-    return "@DPTR is for MOVX, as in 'movx a, @dptr'";
+  if (const InstructionForm* row = form_with_operand("@DPTR");
+      row != nullptr && ops.find("@dptr") != npos && token != row->mnemonic && m != "jmp") {
+    const std::string movx(mnemonic_word(row->mnemonic));
+    return "@DPTR is for " + upper_ascii(movx) + ", as in '" + written_form(movx, *row) + "'";
   }
   if (m == "mov") {
     const std::vector<std::string> list = operand_list();
@@ -360,18 +483,39 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     if (!list.empty() && list[0] == "c") return "MOV C takes a bit, as in 'mov c, p1.0'";
     return "MOV moves between " + joined(operand_nouns_of(m, {0, 1}), " and ");
   }
-  if (m == "push" || m == "pop") return name + " takes a direct address, as in '" + m + " acc'";
+  if (m == "push" || m == "pop") {
+    return name + " takes " + joined(operand_nouns_of(m, {0}), " or ") + ", as in '" + m + " acc'";
+  }
   if (m == "dec" && ops.find("dptr") != npos) return "the 8051 has INC DPTR but no DEC DPTR";
   if (m == "inc" || m == "dec") return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
   if (m == "mul" || m == "div") return "write '" + m + " ab'";
   if (m == "jmp") {
-    return "JMP takes only @A+DPTR; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
+    std::vector<std::string> spellings;
+    for (const InstructionForm& row : forms_of(token)) {
+      spellings.emplace_back(operand_form_spelling(row.form));
+    }
+    return "JMP takes only " + joined(spellings, " or ") +
+           "; jump to a label with 'sjmp', 'ajmp' or 'ljmp'";
   }
   if (m == "rl" || m == "rlc" || m == "rr" || m == "rrc" || m == "swap" || m == "da") {
     return name + " takes only A, as in '" + m + " a'";
   }
-  if (m == "movc") return "MOVC reads code memory, as in 'movc a, @a+dptr' or 'movc a, @a+pc'";
-  if (m == "movx") return "MOVX moves between A and @DPTR, @R0 or @R1";
+  if (m == "movc") {
+    std::vector<std::string> forms;
+    for (const InstructionForm& row : forms_of(token)) {
+      forms.push_back(quoted(written_form(m, row)));
+    }
+    return "MOVC reads code memory, as in " + joined(forms, " or ");
+  }
+  if (m == "movx") {
+    // Every form moves between A and one of the others.
+    std::vector<std::string> others;
+    for (const std::string& noun : operand_nouns_of(m, {0, 1})) {
+      if (noun == "A") continue;
+      for (std::string& written : with_registers_named(noun)) others.push_back(std::move(written));
+    }
+    return "MOVX moves between A and " + joined(others, " or ");
+  }
   if (m == "clr" || m == "cpl" || m == "setb") {
     return name + " takes " + joined(operand_nouns_of(m, {0}), " or ");
   }
@@ -380,12 +524,19 @@ std::string form_hint(std::string_view mnemonic, std::string_view operands) {
     return name + " writes " + joined(operand_nouns_of(m, {0}, "to "), " or ");
   }
   if (m == "xch") return "XCH exchanges A with " + joined(operand_nouns_of(m, {1}), " or ");
-  if (m == "xchd") return "XCHD takes only A,@R0 or A,@R1";
-  if (m == "cjne") {
-    return "CJNE compares A with #data or a direct address, or Rn or @Ri with #data, then "
-           "names a target";
+  if (m == "xchd") {
+    std::vector<std::string> forms;
+    for (const InstructionForm& row : forms_of(token)) {
+      for (std::string& written : with_registers_named(operand_form_spelling(row.form))) {
+        forms.push_back(std::move(written));
+      }
+    }
+    return "XCHD takes only " + joined(forms, " or ");
   }
-  if (m == "djnz") return "DJNZ counts down Rn or a direct address, then names a target";
+  if (m == "cjne") return "CJNE compares " + operand_pairs(token) + ", then names a target";
+  if (m == "djnz") {
+    return "DJNZ counts down " + joined(operand_nouns_of(m, {0}), " or ") + ", then names a target";
+  }
   if (m == "jb" || m == "jnb" || m == "jbc") return name + " takes a bit and a target";
   if (m == "nop" || m == "ret" || m == "reti") return name + " takes no operand";
   return name + " takes one target address";
@@ -431,7 +582,7 @@ std::string unary_word_hint(std::string_view word, std::string_view operand) {
   return std::string();
 }
 
-DiagnosticDetail explain_foreign_char(const LineShape& shape, std::size_t at, int found) {
+DiagnosticDetail explain_foreign_char(const TokenLine& shape, std::size_t at, int found) {
   const char next = at + 1 < shape.end ? shape.source[at + 1] : '\0';
   if (found >= 128) {
     return detail_at(at, "a byte above 127 is not part of this language",
@@ -596,16 +747,8 @@ DiagnosticDetail with_fix(DiagnosticDetail detail, std::size_t start, std::size_
 }
 
 // Past the statement's last character that is not a blank, before its comment.
-std::size_t statement_end(const LineShape& shape) {
-  std::size_t end = std::max(shape.comment, shape.statement);
-  while (end > shape.statement && is_blank(shape.source[end - 1])) --end;
-  return end;
-}
-
-// Where the blanks that end just before `at` begin.
-std::size_t blanks_before(const LineShape& shape, std::size_t at, std::size_t from) {
-  while (at > from && is_blank(shape.source[at - 1])) --at;
-  return at;
+std::size_t statement_end(const TokenLine& shape) {
+  return shape.blanks_before(std::max(shape.comment, shape.statement), shape.statement);
 }
 
 // Whether the text names a bit as a byte and a bit number ("P2.1", "20h.3"), which .flag
@@ -632,7 +775,7 @@ DiagnosticDetail unknown_instruction(std::size_t start, std::size_t end, std::st
 
 // Where the parser stopped, and what the explanations of each area of a line read.
 struct ErrorSite {
-  const LineShape& shape;
+  const TokenLine& shape;
   std::size_t at;  // the found token's first byte
   int found;
   std::string found_text;
@@ -673,7 +816,7 @@ std::optional<DiagnosticDetail> explain_in_expression(const ErrorSite& site) {
     return detail;
   }
   // Operators written as words, as other assemblers have them.
-  const char before = previous_char(shape, at, shape.statement);
+  const char before = shape.previous_char(at, shape.statement);
   const bool after_operand = is_name_char(before) || before == ')' || before == '\'';
   if ((found == TK_IDENT || found == TK_DIV) && after_operand) {
     const std::string hint = operator_word_hint(found_text);
@@ -697,8 +840,7 @@ std::optional<DiagnosticDetail> explain_in_expression(const ErrorSite& site) {
   }
   if (expected == '>' || expected == '<') {
     // The first of the pair is the last character before the token.
-    std::size_t first = at;
-    while (first > shape.statement && is_blank(shape.source[first - 1])) --first;
+    const std::size_t first = shape.blanks_before(at, shape.statement);
     const std::string op(1, static_cast<char>(expected));
     return detail_at(first > 0 ? first - 1 : first,
                      "a single " + quoted(op) + " is not an operator",
@@ -759,7 +901,8 @@ std::optional<DiagnosticDetail> explain_statement_start(const ErrorSite& site) {
           at, at, ".");
     }
     const std::size_t after = shape.skip_blanks(shape.name_end(at));
-    const bool colon_follows = after < shape.end && shape.source[after] == ':';
+    const LineToken* colon = shape.find(':', after);
+    const bool colon_follows = colon != nullptr && colon->start == after;
     if (found == TK_IDENT) {
       if (colon_follows) {
         return detail_at(at, "a line holds one label",
@@ -805,13 +948,13 @@ std::optional<DiagnosticDetail> explain_in_directive(const ErrorSite& site) {
       return detail_at(at, "expected a name after " + quoted(name), "write " + pattern);
     }
     if (found == '\n' || found == end_of_input) {
-      if (at == first_operand || previous_char(shape, at, shape.statement) == ',') {
+      if (at == first_operand || shape.previous_char(at, shape.statement) == ',') {
         const bool items = shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD;
-        if (shape.word_kind == TK_FLAG && previous_char(shape, at, shape.statement) != ',') {
+        if (shape.word_kind == TK_FLAG && shape.previous_char(at, shape.statement) != ',') {
           return detail_at(at, quoted(name) + " needs a bit, as in 20h.3 or P1.0",
                            "write " + pattern);
         }
-        if (previous_char(shape, at, shape.statement) == ',') {
+        if (shape.previous_char(at, shape.statement) == ',') {
           return detail_at(
               at, std::string("expected ") + (items ? "an item" : "a value") + " after ','");
         }
@@ -832,12 +975,12 @@ std::optional<DiagnosticDetail> explain_in_directive(const ErrorSite& site) {
     if (expected == ',' && names_symbol) {
       return with_fix(detail_at(at, "expected ',' after the name",
                                 "write '" + with_inserted(shape, at, ",") + "'"),
-                      blanks_before(shape, at, shape.word_end), at, ", ");
+                      shape.blanks_before(at, shape.word_end), at, ", ");
     }
     if ((shape.word_kind == TK_BYTE || shape.word_kind == TK_WORD) && begins_operand(found)) {
       return with_fix(detail_at(at, "expected ',' between the items",
                                 "write '" + with_inserted(shape, at, ",") + "'"),
-                      blanks_before(shape, at, shape.word_end), at, ", ");
+                      shape.blanks_before(at, shape.word_end), at, ", ");
     }
     if (found == ',' && (shape.word_kind == TK_ORG || shape.word_kind == TK_SKIP)) {
       return detail_at(at, quoted(name) + " takes one value");
@@ -858,13 +1001,11 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
                        "put it on a line of its own");
     }
     // Two operands in a row: the comma between them is missing.
-    std::size_t last_end = at;
-    while (last_end > shape.word_end && is_blank(shape.source[last_end - 1])) --last_end;
-    const char last_char = last_end > shape.word_end ? shape.source[last_end - 1] : '\0';
+    const char last_char = shape.previous_char(at, shape.word_end);
     const bool after_operand_end =
-        last_end > shape.word_end &&
+        last_char != '\0' &&
         (is_name_char(last_char) || last_char == ')' || last_char == '\'' || last_char == '"');
-    const int commas = commas_between(shape, shape.word_end, at);
+    const int commas = shape.count(',', shape.word_end, at);
     const bool room_for_more = commas + 1 < most_operands(mnemonic);
     if ((expected == ',' ||
          (expected == 0 && after_operand_end && room_for_more && found != '(')) &&
@@ -876,7 +1017,7 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
                     "expected ',' after the " +
                         std::string(ordinals[static_cast<std::size_t>(count)]) + " operand",
                     "write '" + with_inserted(shape, at, ",") + "'"),
-          blanks_before(shape, at, shape.word_end), at, ", ");
+          shape.blanks_before(at, shape.word_end), at, ", ");
     }
     if (expected == '#' && begins_value(found)) {
       return with_fix(detail_at(at, "expected '#' before the value",
@@ -884,13 +1025,14 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
                       at, at, "#");
     }
     if (expected == ')') return detail_at(at, "expected ')' to close the '('");
-    const char last = previous_char(shape, at, shape.word_end);
+    const char last = shape.previous_char(at, shape.word_end);
     if ((found == '\n' || found == end_of_input || found == ',') &&
         std::string_view(",#@+-*/%|&<>(!").find(last) != npos && last != '\0') {
       return detail_at(at, "expected an operand after " + quoted(std::string(1, last)));
     }
     // MOVC A,@DPTR: the code byte at DPTR is read as @A+DPTR, with A cleared first.
-    const std::size_t at_sign = shape.source.substr(0, shape.comment).find('@', shape.word_end);
+    const LineToken* at_token = shape.find('@', shape.word_end);
+    const std::size_t at_sign = at_token != nullptr ? at_token->start : npos;
     if (mnemonic == "movc" && at_sign != npos &&
         lower_ascii(shape.text(at_sign + 1, shape.name_end(at_sign + 1))) == "dptr") {
       DiagnosticDetail detail = detail_at(
@@ -898,7 +1040,8 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
           form_hint(mnemonic, operands));
       const std::size_t end = shape.name_end(at_sign + 1);
       detail.end = end;
-      return with_fix(std::move(detail), at_sign, end, "@a+dptr");
+      return with_fix(std::move(detail), at_sign, end,
+                      lower_ascii(operands_of(movc_through_dptr().form).back()));
     }
     return detail_at(at, upper_ascii(mnemonic) + " has no form " + quoted(statement_text(shape)),
                      form_hint(mnemonic, operands));
@@ -910,7 +1053,7 @@ std::optional<DiagnosticDetail> explain_in_operands(const ErrorSite& site) {
 
 DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken& token,
                                       int expected) {
-  const LineShape shape = shape_of(line);
+  const TokenLine shape = line_of(line);
   const std::string found_text(shape.text(token.start, token.end));
   const ErrorSite site{
       shape, token.start, token.kind, found_text, describe_found(token.kind, found_text), expected};
@@ -926,14 +1069,15 @@ DiagnosticDetail explain_syntax_error(const SourceLineAt& line, const FoundToken
 }
 
 DiagnosticDetail explain_missing_form(const SourceLineAt& line) {
-  const LineShape shape = shape_of(line);
+  const TokenLine shape = line_of(line);
   const std::string mnemonic = shape.word_text();
   const std::string operands = collapsed(shape.text(shape.word_end, shape.comment));
   std::size_t at = shape.skip_blanks(shape.word_end);
   // XCH and XCHD fail on their second operand.
   if (mnemonic != "setb") {
-    const std::size_t comma = shape.source.substr(0, shape.comment).find(',', at);
-    if (comma != npos) at = shape.skip_blanks(comma + 1);
+    if (const LineToken* comma = shape.find(',', at); comma != nullptr) {
+      at = shape.skip_blanks(comma->end);
+    }
   }
   std::string hint = form_hint(mnemonic, operands);
   if (mnemonic == "setb") hint += ", and 'mov a, #0FFh' sets every bit of A";
@@ -987,9 +1131,9 @@ DiagnosticDetail explain_redefinition(std::string_view name) {
 
 DiagnosticDetail explain_range(const SourceLineAt& line, std::size_t offset, std::int32_t value,
                                bool byte_sized) {
-  const LineShape shape = shape_of(line);
+  const TokenLine shape = line_of(line);
   const std::string number = std::to_string(value);
-  const char before = previous_char(shape, offset, shape.statement);
+  const char before = shape.previous_char(offset, shape.statement);
   std::string hint;
   if (!byte_sized) {
     hint = shape.directive && shape.word_kind == TK_WORD ? "a .dw item is 16 bits"
@@ -1022,7 +1166,7 @@ DiagnosticDetail explain_not_bit_addressable(std::size_t offset, std::uint32_t b
 
 DiagnosticDetail explain_relative_reach(const SourceLineAt& line, std::size_t offset,
                                         std::int32_t distance) {
-  const std::string mnemonic = shape_of(line).word_text();
+  const std::string mnemonic = line_of(line).word_text();
   const std::string signed_distance = (distance > 0 ? "+" : "") + std::to_string(distance);
   std::string hint = "branch on the opposite condition over an 'ljmp'";
   if (mnemonic == "sjmp") hint = "'ljmp' reaches all 64K";

@@ -4,20 +4,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/diagnostics.h"
+#include "scan/token.h"
 
 namespace tarvik {
 
 class SymbolTable;
 
-/// The line that a diagnostic belongs to: the source text and where the line begins. The
-/// explanations below read the line again to say what was found there and what would have
-/// been accepted; they run only when a diagnostic is reported, so the parser keeps no record
-/// of its own for them.
+/// The line that a diagnostic belongs to: the source text, where the line begins, and its
+/// tokens as the lexer found them (Lexer::line_tokens()), its newline the last. The
+/// explanations below read them to say what was found there and what would have been
+/// accepted; they run only when a diagnostic is reported.
 struct SourceLineAt {
   std::string_view source;
   std::size_t line_start = 0;
+  std::vector<LineToken> tokens;
 };
 
 /// The token at which the parser stopped: its kind (the parser's kinds: 0 is the end of the

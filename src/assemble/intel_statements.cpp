@@ -35,6 +35,12 @@ std::string upper(std::string_view text) {
   return result;
 }
 
+std::string_view trim_blanks(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
 // The controls that only shape the listing or the object's debug records: accepted, and
 // (but for LIST and NOLIST) without effect.
 constexpr std::string_view quiet_controls[] = {
@@ -89,6 +95,7 @@ void Parser::list_special_statement(std::string_view text, bool show_address) {
   if (listing_suspended_) return;
   const bool in_code = space_ == Space::code;
   const std::int32_t address = current_counter();
+  if (!frames_.empty() && frames_.back().unlisted) return;
   if (!frames_.empty() && frames_.back().expansion) {
     // An expansion's lines are marked, so that a reader tells them from the source.
     listing_->list_line("+" + std::string(text), show_address, address,
@@ -259,6 +266,12 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     }
     case TK_DS:
     case TK_DBIT: {
+      // DBIT counts bits: elsewhere its count would be taken for bytes.
+      if (first == TK_DBIT && space_ != Space::bit) {
+        diag_.fatal(
+            "DBIT reserves bits: it belongs in BSEG or a BIT segment",
+            {.message = "this segment counts bytes", .hint = "write DS, or BSEG before it"});
+      }
       shift();
       const std::int32_t count = parse_address_expr();
       if (count < 0) diag_.fatal("Skip count is negative");
@@ -272,6 +285,12 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     }
     case TK_END:
       shift();
+      // END may name the program's start (END START), which an Intel HEX file of this
+      // assembler does not record.
+      if (peek() != '\n') {
+        lexer_.take_rest_of_line();
+        lookahead_ = '\n';
+      }
       reduce(1);
       // Nothing after END is assembled.
       end_seen_ = true;
@@ -312,7 +331,8 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
                    .hint = "assemble the modules as one source, with $INCLUDE"});
     case TK_REPT:
     case TK_IRP:
-      parse_repeat(first == TK_IRP);
+    case TK_IRPC:
+      parse_repeat(first);
       return 0;
     case TK_EXITM:
       shift();
@@ -322,6 +342,12 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_ENDM:
       diag_.fatal("ENDM without MACRO, REPT or IRP");
     case TK_LOCAL:
+      // A body's LOCAL lines are read when the macro is defined: only those at its start.
+      for (const SourceFrame& frame : frames_) {
+        if (frame.expansion && !frame.in_place) {
+          diag_.fatal("LOCAL stands only at the start of a macro body, right after MACRO");
+        }
+      }
       diag_.fatal("LOCAL outside a macro body");
     case TK_IF:
       parse_conditional(ConditionalWord::if_word, 0);
@@ -333,7 +359,130 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       parse_conditional(ConditionalWord::endif_word, 0);
       return 0;
     default:
+      if (is_condition_word(first)) {
+        parse_intel_conditional(first);
+        return 0;
+      }
       syntax_error();
+  }
+}
+
+namespace {
+
+// What an IF-like word tests, and whether it opens a block or goes on with one (ELSEIF...).
+enum class ConditionTest : std::uint8_t {
+  value,      ///< expr is not 0
+  zero,       ///< expr is 0
+  defined,    ///< a line above defines the name
+  undefined,  ///< none does
+  blank,      ///< the text is blank
+  not_blank,
+  same,  ///< the two texts are the same
+  different,
+};
+struct ConditionWord {
+  int token;
+  bool continues;
+  ConditionTest test;
+};
+constexpr ConditionWord condition_words[] = {
+    {TK_IFN, false, ConditionTest::zero},
+    {TK_IFDEF, false, ConditionTest::defined},
+    {TK_IFNDEF, false, ConditionTest::undefined},
+    {TK_IFB, false, ConditionTest::blank},
+    {TK_IFNB, false, ConditionTest::not_blank},
+    {TK_IFIDN, false, ConditionTest::same},
+    {TK_IFDIF, false, ConditionTest::different},
+    {TK_ELSEIF, true, ConditionTest::value},
+    {TK_ELSEIFN, true, ConditionTest::zero},
+    {TK_ELSEIFDEF, true, ConditionTest::defined},
+    {TK_ELSEIFNDEF, true, ConditionTest::undefined},
+    {TK_ELSEIFB, true, ConditionTest::blank},
+    {TK_ELSEIFNB, true, ConditionTest::not_blank},
+    {TK_ELSEIFIDN, true, ConditionTest::same},
+    {TK_ELSEIFDIF, true, ConditionTest::different},
+};
+
+}  // namespace
+
+bool Parser::is_condition_word(int kind) {
+  for (const ConditionWord& row : condition_words) {
+    if (row.token == kind) return true;
+  }
+  return false;
+}
+
+///  statement ::= (IFN | ELSEIF | ELSEIFN) expr | (IFDEF | IFNDEF | ELSEIFDEF | ELSEIFNDEF) name
+///              |  (IFB | IFNB | ELSEIFB | ELSEIFNB) text
+///              |  (IFIDN | IFDIF | ELSEIFIDN | ELSEIFDIF) '<' text '>' ',' '<' text '>'
+void Parser::parse_intel_conditional(int word) {
+  if (label_on_line_) diag_.fatal("A label cannot stand before .if, .else or .endif");
+  ConditionWord row{};
+  for (const ConditionWord& candidate : condition_words) {
+    if (candidate.token == word) row = candidate;
+  }
+  shift();
+  if (row.continues && conditionals_.innermost_taken()) {
+    // A side of the block was assembled: what this one asks does not count.
+    lexer_.take_rest_of_line();
+    lookahead_ = '\n';
+    reduce(1);
+    conditionals_.on_elseif(0, state_, source_depth(), diag_);
+    return;
+  }
+  bool holds = false;
+  switch (row.test) {
+    case ConditionTest::value:
+    case ConditionTest::zero: {
+      first_undefined_ = nullptr;
+      const ExprValue expr = parse_expr();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      // The first pass decides which lines are assembled, so the value must be known then.
+      if (!expr.defined) undefined_in_pass_one();
+      holds = (expr.number != 0) == (row.test == ConditionTest::value);
+      break;
+    }
+    case ConditionTest::defined:
+    case ConditionTest::undefined: {
+      if (peek() != TK_IDENT) syntax_error();
+      // Defined by a line above it (a #define name counts too), as the first pass reads it.
+      const SymbolEntry& name = *peek_value().symbol;
+      const bool defined = name.defined() || lexer_.is_register_alias(name) ||
+                           macros_.is_defined_text(name.name) || macro_named(name) != nullptr;
+      holds = defined == (row.test == ConditionTest::defined);
+      shift();
+      if (peek() != '\n') syntax_error();
+      reduce(2);
+      break;
+    }
+    case ConditionTest::blank:
+    case ConditionTest::not_blank: {
+      // Blank: nothing but blanks, inside angle brackets or not, before a comment.
+      std::string_view text = lexer_.take_rest_of_line();
+      text = text.substr(0, text.find(';'));
+      bool blank = true;
+      for (const char c : text) blank = blank && (is_blank(c) || c == '<' || c == '>');
+      lookahead_ = '\n';
+      reduce(1);
+      holds = blank == (row.test == ConditionTest::blank);
+      break;
+    }
+    case ConditionTest::same:
+    case ConditionTest::different: {
+      // The two texts as written, each in its angle brackets (which split_arguments drops).
+      const std::vector<std::string> texts = split_arguments(lexer_.take_rest_of_line());
+      lookahead_ = '\n';
+      if (texts.size() != 2) syntax_error();
+      reduce(1);
+      holds = (texts[0] == texts[1]) == (row.test == ConditionTest::same);
+      break;
+    }
+  }
+  if (row.continues) {
+    conditionals_.on_elseif(holds ? 1 : 0, state_, source_depth(), diag_);
+  } else {
+    conditionals_.open_if(holds ? 1 : 0, state_, source_depth(), lexer_.line_offset(), diag_);
   }
 }
 
@@ -426,24 +575,43 @@ bool Parser::take_control_line() {
   while (at < line.size() && is_blank(line[at])) ++at;
   if (at >= line.size()) return false;
   const bool control = line[at] == '$' && at + 1 < line.size() && is_letter(line[at + 1]);
+  if ((line[at] | 0x20) == 's') {
+    // The declarations of a C header (sfr P1 = 0x90;), as vendor register files beside a
+    // program hold them, read as the DATA and BIT definitions they are.
+    std::string declaration = c_header_declaration(line.substr(at));
+    if (!declaration.empty()) {
+      list_statement(lexer_.skip_line(), false);
+      enter_expansion(macros_.keep(std::move(declaration)), "sfr", state_.line_number, true, true);
+      return true;
+    }
+  }
   if (!control && line[at] != '#') {
     if (!macros_.has_defines()) return false;
     // A line that names a #define name is read as its text makes it, in its place.
-    std::string substituted = macros_.substitute_defines(line);
+    std::string substituted = macros_.substitute_defines(line, diag_);
     if (substituted == line) return false;
     lexer_.skip_line();
     substituted.push_back('\n');
-    enter_expansion(macros_.keep(std::move(substituted)), "#define", state_.line_number);
+    enter_expansion(macros_.keep(std::move(substituted)), "#define", state_.line_number, true);
     return true;
   }
   const std::string_view body = line.substr(at + 1);
-  if (control) {
-    run_controls(body);
+  std::string statements;
+  if (find_conditional_word(line, Syntax::intel) != ConditionalWord::none) {
+    statements = conditional_statement(body, !control);
+  } else if (control) {
+    statements = run_controls(body);
   } else {
     run_preprocessor_line(body);
   }
   const std::string_view text = lexer_.skip_line();
   list_statement(text, false);
+  if (!statements.empty()) {
+    // The line is read as the statements it stands for, in its place.
+    enter_expansion(macros_.keep(std::move(statements)), line[at] == '$' ? "$" : "#",
+                    state_.line_number, true, true);
+    return true;
+  }
   if (pending_include_ != nullptr) {
     const SourceFile& file = *pending_include_;
     pending_include_ = nullptr;
@@ -452,15 +620,61 @@ bool Parser::take_control_line() {
   return true;
 }
 
-void Parser::run_controls(std::string_view text) {
+std::string Parser::c_header_declaration(std::string_view line) {
+  std::size_t at = 0;
+  while (at < line.size() && is_name_char(line[at])) ++at;
+  // Most lines that begin with an S are instructions (SJMP, SETB) or labels: turned away
+  // before anything is made of them.
+  if (at < 3 || at > 5) return {};
+  const std::string word = upper(line.substr(0, at));
+  if (word != "SFR" && word != "SFR16" && word != "SBIT") return {};
+  while (at < line.size() && is_blank(line[at])) ++at;
+  const std::size_t name_start = at;
+  while (at < line.size() && (is_name_char(line[at]) || line[at] == '?')) ++at;
+  const std::string_view name = line.substr(name_start, at - name_start);
+  while (at < line.size() && is_blank(line[at])) ++at;
+  if (name.empty() || at >= line.size() || line[at] != '=') return {};
+  // The value runs to the ';' that ends the declaration; reg^bit names a bit of a register.
+  std::string value(line.substr(at + 1, line.find(';', at) - at - 1));
+  for (char& c : value) {
+    if (c == '^') c = '.';
+  }
+  return std::string(name) + (word == "SBIT" ? " BIT " : " DATA ") + value + "\n";
+}
+
+std::string Parser::conditional_statement(std::string_view body, bool preprocessor) {
+  std::size_t at = 0;
+  while (at < body.size() && is_name_char(body[at])) ++at;
+  const std::string word = upper(body.substr(0, at));
+  std::string_view rest = body.substr(at);
+  if (!preprocessor) return word + std::string(rest) + "\n";
+  // The preprocessor's comments are //, and a ; that the statement would read as its own.
+  rest = rest.substr(0, rest.find("//"));
+  if (word == "IFDEF" || word == "IFNDEF") {
+    std::size_t from = 0;
+    while (from < rest.size() && is_blank(rest[from])) ++from;
+    std::size_t to = from;
+    while (to < rest.size() && (is_name_char(rest[to]) || rest[to] == '?')) ++to;
+    if (to == from) diag_.fatal("#" + word + " needs a name", {});
+    const bool defined = macros_.is_defined_text(rest.substr(from, to - from));
+    return defined == (word == "IFDEF") ? "IF 1\n" : "IF 0\n";
+  }
+  if (word == "IF" || word == "ELIF") {
+    return (word == "IF" ? "IF " : "ELSEIF ") + macros_.preprocessor_condition(rest, diag_) + "\n";
+  }
+  return word + "\n";
+}
+
+std::string Parser::run_controls(std::string_view text) {
+  std::string statements;
   std::size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && is_blank(text[at])) ++at;
-    if (at >= text.size() || text[at] == ';') return;
+    if (at >= text.size() || text[at] == ';') return statements;
     const std::size_t start = at;
     while (at < text.size() && (is_name_char(text[at]) || text[at] == '$')) ++at;
     const std::string word = upper(text.substr(start, at - start));
-    if (word.empty()) return;
+    if (word.empty()) return statements;
     std::size_t arg_from = at;
     while (arg_from < text.size() && is_blank(text[arg_from])) ++arg_from;
     std::string_view argument;
@@ -479,6 +693,18 @@ void Parser::run_controls(std::string_view text) {
       set_predefined_names(false);
     } else if (word.starts_with("MOD")) {
       set_predefined_names(true);
+    } else if (word == "SET" || word == "RESET") {
+      // The names that $IF reads: $SET(NAME) makes NAME true, $SET(NAME = value) gives it the
+      // value, $RESET(NAME) makes it false; several may stand in one list.
+      for (const std::string& item : split_arguments(argument)) {
+        const std::size_t equals = item.find('=');
+        const std::string name(trim_blanks(item.substr(0, equals)));
+        if (name.empty()) diag_.fatal("$" + word + " needs names in parentheses");
+        const std::string value = word == "RESET"               ? "0"
+                                  : equals == std::string::npos ? "0FFFFH"
+                                                                : item.substr(equals + 1);
+        statements.append(name).append(" SET ").append(value).append("\n");
+      }
     } else if (word == "NOLIST" || word == "NOLI") {
       listing_suspended_ = true;
     } else if (word == "LIST" || word == "LI") {
@@ -490,6 +716,7 @@ void Parser::run_controls(std::string_view text) {
       }
     }
   }
+  return statements;
 }
 
 void Parser::run_preprocessor_line(std::string_view text) {
@@ -508,6 +735,10 @@ void Parser::run_preprocessor_line(std::string_view text) {
   }
   if (word == "DEFINE") {
     macros_.define_text(rest, diag_);
+    return;
+  }
+  if (word == "UNDEF") {
+    macros_.undefine_text(rest);
     return;
   }
   if (state_.current_pass == Pass::define && !repeated_first_pass_) {

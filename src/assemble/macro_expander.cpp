@@ -4,6 +4,7 @@
 // diagnostics and listing as any other.
 #include "assemble/macro_expander.h"
 
+#include <algorithm>
 #include <string>
 
 #include "assemble/code_emitter.h"
@@ -73,6 +74,7 @@ BodyWord body_word(std::string_view line, Syntax syntax) {
         return BodyWord::local;
       case TK_REPT:
       case TK_IRP:
+      case TK_IRPC:
         return BodyWord::opens;
       default:
         return BodyWord::none;
@@ -214,11 +216,22 @@ void MacroExpander::define_text(std::string_view rest, Diagnostics& diag) {
   std::size_t at = 0;
   while (at < rest.size() && (is_name_char(rest[at]) || rest[at] == '?')) ++at;
   if (at == 0 || !is_name_start(rest[0])) diag.fatal("#define needs a name");
-  if (at < rest.size() && rest[at] == '(') {
-    diag.fatal("#define with parameters is not supported: write a MACRO");
-  }
   std::string name(rest.substr(0, at));
   for (char& c : name) c = static_cast<char>(fold_upper(c));
+  DefineText define;
+  // A parenthesis right after the name, with no blank between, opens the parameter list.
+  if (at < rest.size() && rest[at] == '(') {
+    const std::size_t close = rest.substr(0, rest.find(';')).find(')', at);
+    if (close == std::string_view::npos) diag.fatal("#define " + name + "( needs its )");
+    define.function = true;
+    define.params = split_arguments(rest.substr(at + 1, close - at - 1));
+    for (const std::string& param : define.params) {
+      if (param.empty() || !is_name_start(param[0])) {
+        diag.fatal("#define " + name + ": a parameter is not a name");
+      }
+    }
+    at = close + 1;
+  }
   std::string_view text = trim(rest.substr(at));
   // A comment after the text is no part of it.
   if (const std::size_t comment = text.find("//"); comment != std::string_view::npos) {
@@ -227,20 +240,155 @@ void MacroExpander::define_text(std::string_view rest, Diagnostics& diag) {
   if (const std::size_t comment = text.find(';'); comment != std::string_view::npos) {
     text = trim(text.substr(0, comment));
   }
-  defines_.insert_or_assign(std::move(name), std::string(text));
+  define.text = std::string(text);
+  defines_.insert_or_assign(std::move(name), std::move(define));
 }
 
-std::string MacroExpander::substitute_defines(std::string_view line) const {
+bool MacroExpander::is_defined_text(std::string_view name) const {
+  std::string key(name);
+  for (char& c : key) c = static_cast<char>(fold_upper(c));
+  return defines_.find(key) != defines_.end();
+}
+
+void MacroExpander::undefine_text(std::string_view rest) {
+  rest = trim(rest);
+  std::size_t at = 0;
+  while (at < rest.size() && (is_name_char(rest[at]) || rest[at] == '?')) ++at;
+  std::string key(rest.substr(0, at));
+  for (char& c : key) c = static_cast<char>(fold_upper(c));
+  if (const auto found = defines_.find(key); found != defines_.end()) defines_.erase(found);
+}
+
+std::string MacroExpander::preprocessor_condition(std::string_view text, Diagnostics& diag) const {
+  std::string result;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '!' && (at + 1 >= text.size() || text[at + 1] != '=')) {
+      // C's negation, which binds more tightly than the comparison it becomes.
+      result.append("0 == ");
+      ++at;
+      continue;
+    }
+    if (!is_name_start(text[at])) {
+      result.push_back(text[at++]);
+      continue;
+    }
+    std::size_t end = at;
+    while (end < text.size() && is_name_char(text[end])) ++end;
+    if (!same_word(text.substr(at, end - at), "defined")) {
+      result.append(text.substr(at, end - at));
+      at = end;
+      continue;
+    }
+    // defined NAME, or defined(NAME) with blanks anywhere.
+    std::size_t from = end;
+    while (from < text.size() && is_blank(text[from])) ++from;
+    const bool parenthesis = from < text.size() && text[from] == '(';
+    if (parenthesis) ++from;
+    while (from < text.size() && is_blank(text[from])) ++from;
+    std::size_t to = from;
+    while (to < text.size() && (is_name_char(text[to]) || text[to] == '?')) ++to;
+    const bool defined = is_defined_text(text.substr(from, to - from));
+    if (parenthesis) {
+      while (to < text.size() && is_blank(text[to])) ++to;
+      if (to < text.size() && text[to] == ')') ++to;
+    }
+    result.append(defined ? "1" : "0");
+    at = to;
+  }
+  return has_defines() ? substitute_defines(result, diag) : result;
+}
+
+std::string MacroExpander::expand_define_calls(std::string_view line) const {
+  std::string result;
+  char quote = 0;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const char c = line[at];
+    if (quote != 0 || c == '"' || c == '\'') {
+      if (quote == 0) {
+        quote = c;
+      } else if (c == quote) {
+        quote = 0;
+      }
+      result.push_back(c);
+      ++at;
+      continue;
+    }
+    if (c == ';') {
+      result.append(line.substr(at));
+      break;
+    }
+    if (!is_name_char(c) && c != '?') {
+      result.push_back(c);
+      ++at;
+      continue;
+    }
+    std::size_t end = at;
+    while (end < line.size() && (is_name_char(line[end]) || line[end] == '?')) ++end;
+    const std::string_view word = line.substr(at, end - at);
+    std::string key(word);
+    for (char& k : key) k = static_cast<char>(fold_upper(k));
+    const auto found = is_digit(c) ? defines_.end() : defines_.find(key);
+    std::size_t open = end;
+    while (open < line.size() && is_blank(line[open])) ++open;
+    if (found == defines_.end() || !found->second.function || open >= line.size() ||
+        line[open] != '(') {
+      result.append(word);
+      at = end;
+      continue;
+    }
+    // The arguments run to the parenthesis that closes the call's.
+    std::size_t close = open + 1;
+    int depth = 1;
+    char inner = 0;
+    for (; close < line.size(); ++close) {
+      const char d = line[close];
+      if (inner != 0) {
+        if (d == inner) inner = 0;
+      } else if (d == '"' || d == '\'') {
+        inner = d;
+      } else if (d == '(') {
+        ++depth;
+      } else if (d == ')' && --depth == 0) {
+        break;
+      }
+    }
+    std::vector<std::string> arguments;
+    if (close < line.size()) arguments = split_arguments(line.substr(open + 1, close - open - 1));
+    const DefineText& define = found->second;
+    if (close >= line.size() || arguments.size() != define.params.size()) {
+      // Not a use of the name as its definition wrote it: left as it stands.
+      result.append(word);
+      at = end;
+      continue;
+    }
+    result.append(replace_words(define.text, define.params, arguments));
+    at = close + 1;
+  }
+  return result;
+}
+
+std::string MacroExpander::substitute_defines(std::string_view line, Diagnostics& diag) const {
   std::vector<std::string> names;
   std::vector<std::string> values;
-  for (const auto& [name, value] : defines_) {
+  bool calls = false;
+  for (const auto& [name, define] : defines_) {
+    if (define.function) {
+      calls = true;
+      continue;
+    }
     names.push_back(name);
-    values.push_back(value);
+    values.push_back(define.text);
   }
   // A text may name another #define; a name is replaced at most 32 times over.
   std::string result(line);
   for (int round = 0; round < 32; ++round) {
     std::string next = replace_words(result, names, values);
+    if (calls) next = expand_define_calls(next);
+    if (next.size() > max_define_line) {
+      diag.fatal("#define names make a line longer than 65536 characters");
+    }
     if (next == result) break;
     result = std::move(next);
   }
@@ -274,9 +422,22 @@ std::string MacroExpander::expand_call(const MacroDefinition& macro, std::string
   return text;
 }
 
-std::string MacroExpander::expand_repeat(std::string_view body, std::int32_t count) {
+std::string MacroExpander::expand_repeat(std::string_view body, std::int32_t count,
+                                         Diagnostics& diag) {
   std::string text;
-  for (std::int32_t i = 0; i < count && text.size() <= max_lines * 2; ++i) text.append(body);
+  if (body.empty() || count <= 0) return text;
+  // Judged before the text is made, so that every repetition is there or none: a body that
+  // the limit of lines would stop, or one too long to repeat that often in memory, is fatal.
+  const auto repeats = static_cast<std::size_t>(count);
+  const auto lines = static_cast<std::size_t>(std::count(body.begin(), body.end(), '\n'));
+  if (lines * repeats > max_lines - std::min(lines_, max_lines)) {
+    diag.fatal("Macro expansions give more than 1000000 lines");
+  }
+  if (body.size() * repeats > max_text) {
+    diag.fatal("REPT gives more than 16 MB of text");
+  }
+  text.reserve(body.size() * repeats);
+  for (std::size_t i = 0; i < repeats; ++i) text.append(body);
   return text;
 }
 
@@ -295,6 +456,28 @@ std::string MacroExpander::expand_items(std::string_view body, std::string_view 
       const std::size_t end = body.find('\n', at);
       const std::size_t stop = end == std::string::npos ? body.size() : end + 1;
       text += replace_words(body.substr(at, stop - at), names, {value});
+      at = stop;
+    }
+  }
+  return text;
+}
+
+std::string MacroExpander::expand_chars(std::string_view body, std::string_view param,
+                                        std::string_view chars) {
+  // The characters run to a comment; angle brackets may stand around them.
+  std::string_view list = trim(chars.substr(0, chars.find(';')));
+  if (list.size() >= 2 && list.front() == '<' && list.back() == '>') {
+    list = list.substr(1, list.size() - 2);
+  }
+  const std::vector<std::string> names{std::string(param)};
+  std::string text;
+  for (const char c : list) {
+    const std::vector<std::string> value{std::string(1, c)};
+    std::size_t at = 0;
+    while (at < body.size()) {
+      const std::size_t end = body.find('\n', at);
+      const std::size_t stop = end == std::string::npos ? body.size() : end + 1;
+      text += replace_words(body.substr(at, stop - at), names, value);
       at = stop;
     }
   }
@@ -407,10 +590,11 @@ void Parser::prepare_macro_call(SymbolEntry& name) {
   line_work_ = true;
 }
 
-///  statement ::= REPT expr | IRP TK_IDENT ',' items     (.rept, .irp in the default syntax)
-void Parser::parse_repeat(bool irp) {
+///  statement ::= REPT expr | IRP TK_IDENT ',' items | IRPC TK_IDENT ',' text
+///                (.rept and .irp in the default syntax)
+void Parser::parse_repeat(int word) {
   shift();
-  if (irp) {
+  if (word != TK_REPT) {
     if (peek() != TK_IDENT) syntax_error();
     pending_param_ = std::string(peek_value().symbol->name);
     shift();
@@ -419,7 +603,7 @@ void Parser::parse_repeat(bool irp) {
     pending_items_ = std::string(lexer_.take_rest_of_line());
     lookahead_ = '\n';
     reduce(3);
-    pending_body_ = PendingBody::irp;
+    pending_body_ = word == TK_IRP ? PendingBody::irp : PendingBody::irpc;
     line_work_ = true;
     return;
   }
@@ -456,11 +640,22 @@ void Parser::run_line_actions() {
       return;
     }
     const std::string body = capture_body();
-    std::string text = kind == PendingBody::rept
-                           ? macros_.expand_repeat(body, pending_count_)
-                           : macros_.expand_items(body, pending_param_, pending_items_, diag_);
+    std::string text;
+    switch (kind) {
+      case PendingBody::rept:
+        text = macros_.expand_repeat(body, pending_count_, diag_);
+        pending_expansion_macro_ = "REPT";
+        break;
+      case PendingBody::irp:
+        text = macros_.expand_items(body, pending_param_, pending_items_, diag_);
+        pending_expansion_macro_ = "IRP";
+        break;
+      default:
+        text = macros_.expand_chars(body, pending_param_, pending_items_);
+        pending_expansion_macro_ = "IRPC";
+        break;
+    }
     pending_expansion_ = macros_.keep(std::move(text));
-    pending_expansion_macro_ = kind == PendingBody::rept ? "REPT" : "IRP";
   }
   if (exit_pending_) {
     exit_pending_ = false;
@@ -475,7 +670,8 @@ void Parser::run_line_actions() {
   }
 }
 
-void Parser::enter_expansion(std::string_view text, std::string_view what, int call_line) {
+void Parser::enter_expansion(std::string_view text, std::string_view what, int call_line,
+                             bool in_place, bool unlisted) {
   std::size_t expansions = 0;
   for (const SourceFrame& frame : frames_) {
     if (frame.expansion) ++expansions;
@@ -484,14 +680,33 @@ void Parser::enter_expansion(std::string_view text, std::string_view what, int c
     diag_.fatal("Macro expansions nested deeper than 32 levels");
   }
   macros_.count_lines(text, diag_);
+  // A line rewritten in its place stands where it stood: the expansion or file around it.
+  const SourceFrame* enclosing = nullptr;
+  for (auto frame = frames_.rbegin(); frame != frames_.rend(); ++frame) {
+    if (!frame->in_place) {
+      enclosing = &*frame;
+      break;
+    }
+  }
+  if (in_place) {
+    frames_.push_back(SourceFrame{true, std::string(state_.source_name),
+                                  enclosing != nullptr ? enclosing->macro : std::string(what),
+                                  enclosing != nullptr ? enclosing->origin : std::string(),
+                                  state_.source_name, state_.source_file, true, unlisted});
+    ++in_place_frames_;
+    lexer_.enter_source(text);
+    // Its diagnostics name the line as written, in its own source.
+    state_.line_number = call_line;
+    return;
+  }
   // Its lines' diagnostics name the call: the file and line of the call (and, for a call in
   // another expansion, that expansion's line too), and the macro.
   const std::string line = "line " + std::to_string(call_line);
   std::string origin;
   std::string name;
-  if (!frames_.empty() && frames_.back().expansion) {
-    origin = frames_.back().origin;
-    name = origin + ", " + frames_.back().macro + " " + line;
+  if (enclosing != nullptr && enclosing->expansion) {
+    origin = enclosing->origin;
+    name = origin + ", " + enclosing->macro + " " + line;
   } else {
     origin = state_.source_name.empty() ? line : std::string(state_.source_name) + " " + line;
     name = origin;

@@ -35,28 +35,44 @@ class MacroExpander {
  public:
   static constexpr std::size_t max_depth = 32;
   static constexpr std::size_t max_lines = 1000000;
+  /// The most text one REPT may make.
+  static constexpr std::size_t max_text = std::size_t{16} << 20;
 
   /// Starts a pass: the second takes the first pass's expansions again.
   void start_pass(Pass pass);
   /// Whether no macro and no #define name has been defined.
   bool empty() const { return macros_.empty() && defines_.empty(); }
   bool has_defines() const { return !defines_.empty(); }
+  /// Whether `name` is a #define name (letter case aside).
+  bool is_defined_text(std::string_view name) const;
+  /// `#undef NAME`: NAME stands for itself again.
+  void undefine_text(std::string_view rest);
 
   void define(const SymbolEntry* name, MacroDefinition definition);
   const MacroDefinition* find(const SymbolEntry* name) const;
 
-  /// `#define NAME text`: NAME stands for the text from here on.
+  /// `#define NAME text`: NAME stands for the text from here on; `#define NAME(a, b) text`:
+  /// NAME(x, y) stands for the text with a and b replaced by x and y.
   void define_text(std::string_view rest, Diagnostics& diag);
+  /// The condition of a #if or #elif as an expression: defined(NAME) and defined NAME are 1
+  /// or 0, !x is 0 == x, and the #define names are replaced by their texts.
+  std::string preprocessor_condition(std::string_view text, Diagnostics& diag) const;
   /// `line` with every #define name replaced by its text; `line` itself when none occurs.
-  std::string substitute_defines(std::string_view line) const;
+  /// A line that the names would make longer than max_define_line characters is fatal (a
+  /// name whose text names it twice doubles the line each time round).
+  std::string substitute_defines(std::string_view line, Diagnostics& diag) const;
+  static constexpr std::size_t max_define_line = 65536;
 
   /// The expansion of a call of `macro` with the argument text `arguments`.
   std::string expand_call(const MacroDefinition& macro, std::string_view arguments, Syntax syntax,
                           Diagnostics& diag);
   /// `body` `count` times, or once per item of `items` with `param` replaced by the item.
-  std::string expand_repeat(std::string_view body, std::int32_t count);
+  std::string expand_repeat(std::string_view body, std::int32_t count, Diagnostics& diag);
   std::string expand_items(std::string_view body, std::string_view param, std::string_view items,
                            Diagnostics& diag);
+  /// `body` once per character of `chars` (up to a comment, angle brackets around it
+  /// dropped), with `param` replaced by the character.
+  std::string expand_chars(std::string_view body, std::string_view param, std::string_view chars);
 
   /// Keeps the text of an expansion (first pass) or gives the same one back (second pass):
   /// the text stays put for the run.
@@ -66,7 +82,16 @@ class MacroExpander {
 
  private:
   std::map<const SymbolEntry*, MacroDefinition> macros_;
-  std::map<std::string, std::string, std::less<>> defines_;  ///< Upper-cased names.
+  /// A #define name's text, and the names of its parameters when it is written NAME(a, b).
+  struct DefineText {
+    bool function = false;
+    std::vector<std::string> params;
+    std::string text;
+  };
+  /// The uses NAME(arguments) of the function-like #define names in `line` replaced.
+  std::string expand_define_calls(std::string_view line) const;
+
+  std::map<std::string, DefineText, std::less<>> defines_;  ///< Upper-cased names.
   std::deque<std::string> texts_;
   std::size_t replayed_ = 0;
   Pass pass_ = Pass::define;

@@ -72,11 +72,18 @@ constexpr OperatorLevel default_operators[] = {
 constexpr ExprSyntax default_expr_syntax = make_expr_syntax(default_operators, 7, 7, 7, 1);
 
 // ASM51's order, loosest first: OR XOR ; AND ; NOT ; the relations ; + - (unary too) ;
-// * / MOD SHL SHR ; HIGH LOW. A true relation is all ones (0FFFFh in 16 bits).
+// * / MOD SHL SHR ; HIGH LOW. A true relation is all ones (0FFFFh in 16 bits). The
+// preprocessor's || and && (in #if) stand with OR and AND.
 constexpr OperatorLevel intel_operators[] = {
-    {TK_OR, 1}, {TK_XOR, 1}, {TK_AND, 2}, {TK_EQ, 4},  {TK_NE, 4}, {TK_LT, 4},
-    {TK_LE, 4}, {TK_GT, 4},  {TK_GE, 4},  {'+', 5},    {'-', 5},   {'*', 6},
-    {'/', 6},   {TK_MOD, 6}, {TK_SHL, 6}, {TK_SHR, 6},
+    {TK_LOGICAL_OR, 1}, {TK_LOGICAL_AND, 2},
+    {TK_OR, 1},         {TK_XOR, 1},
+    {TK_AND, 2},        {TK_EQ, 4},
+    {TK_NE, 4},         {TK_LT, 4},
+    {TK_LE, 4},         {TK_GT, 4},
+    {TK_GE, 4},         {'+', 5},
+    {'-', 5},           {'*', 6},
+    {'/', 6},           {TK_MOD, 6},
+    {TK_SHL, 6},        {TK_SHR, 6},
 };
 constexpr ExprSyntax intel_expr_syntax = make_expr_syntax(intel_operators, 6, 4, 7, 0xFFFFFFFFu);
 
@@ -146,10 +153,11 @@ void Parser::syntax_error(int expected) {
   const std::size_t start = lexer_.token_offset();
   // The end of a line or of the input is a place between characters, not a range.
   const bool at_end = found == '\n' || found == end_of_input;
-  DiagnosticDetail detail = explain_syntax_error(
-      current_line(), {found, start, at_end ? start : lexer_.token_end()}, expected);
+  const SourceLineAt line = current_line();
+  DiagnosticDetail detail =
+      explain_syntax_error(line, {found, start, at_end ? start : lexer_.token_end()}, expected);
   // A program written for the Intel-style syntax is told of the option that reads it.
-  if (state_.syntax == Syntax::standard && looks_intel_style(current_line()) &&
+  if (state_.syntax == Syntax::standard && looks_intel_style(line) &&
       detail.hint.find("-fsyntax=intel") == std::string::npos) {
     detail.hint += detail.hint.empty() ? "an Intel-style line: assemble with -fsyntax=intel"
                                        : ", or assemble with -fsyntax=intel";
@@ -158,7 +166,7 @@ void Parser::syntax_error(int expected) {
 }
 
 SourceLineAt Parser::current_line() const {
-  return {lexer_.source_text(), lexer_.line_offset()};
+  return {lexer_.source_text(), lexer_.line_offset(), lexer_.line_tokens()};
 }
 
 std::size_t Parser::operand_offset() {
@@ -219,6 +227,7 @@ int Parser::parse_source() {
   // A pass that ended inside an expansion or an included file (at END) left their name in
   // the run state; each pass begins in the main source.
   frames_.clear();
+  in_place_frames_ = 0;
   state_.source_file = 0;
   state_.source_name = {};
   if (state_.syntax == Syntax::intel) return parse_intel_source();

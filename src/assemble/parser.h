@@ -299,6 +299,10 @@ class Parser {
   std::int32_t parse_source_directive();
   /// .if, .else, .endif (IF, ELSE, ENDIF), at the word, after `lead` tokens (the period).
   void parse_conditional(ConditionalWord conditional, int lead);
+  /// The IF-like words beside IF itself: IFN, IFDEF, IFNDEF, IFB, IFNB, IFIDN, IFDIF and the
+  /// ELSEIF of each (ELSEIF, ELSEIFN, ELSEIFDEF, ...), at the word.
+  void parse_intel_conditional(int word);
+  static bool is_condition_word(int kind);
   /// .macro, .rept, .irp, .exitm and .endm, at the word after the period; false for any other
   /// word.
   bool parse_macro_directive(const SymbolEntry& word);
@@ -330,7 +334,16 @@ class Parser {
   /// (#include, #define), found before its line is read as tokens; listed and acted on. False
   /// when the next line is none of them.
   bool take_control_line();
-  void run_controls(std::string_view text);
+  /// The controls of a $ line; returns the statements that some of them stand for ($SET), to
+  /// be read in the line's place.
+  std::string run_controls(std::string_view text);
+  /// The statement that a $IF, $ELSEIF, $ELSE, $ENDIF line (the text after its $) or a #if,
+  /// #ifdef, #ifndef, #elif, #else, #endif line (`preprocessor`) stands for: IF, ELSEIF,
+  /// ELSE or ENDIF, with its value.
+  std::string conditional_statement(std::string_view body, bool preprocessor);
+  /// `sfr NAME = value;`, `sfr16 NAME = value;` or `sbit NAME = reg^bit;` as the definition
+  /// it stands for (NAME DATA value, NAME BIT reg.bit); empty for any other line.
+  static std::string c_header_declaration(std::string_view line);
   void run_preprocessor_line(std::string_view text);
   /// Reads the include file `name` (written as the source has it) once the line is done.
   void include_named(std::string_view name);
@@ -372,9 +385,10 @@ class Parser {
   /// A call of macro `name`, its name shifted: the rest of the line is its arguments, and the
   /// line ends (the newline is the lookahead); the expansion is read once the line is done.
   void prepare_macro_call(SymbolEntry& name);
-  /// REPT count / IRP name, <items>, at its word: the body up to ENDM is read and expanded
-  /// once the line is done. Leaves one entry.
-  void parse_repeat(bool irp);
+  /// REPT count / IRP name, <items> / IRPC name, chars, at its `word` (TK_REPT, TK_IRP,
+  /// TK_IRPC): the body up to ENDM is read and expanded once the line is done. Leaves one
+  /// entry.
+  void parse_repeat(int word);
   /// What a line leaves to be done once it is listed: an include to enter, a body to read,
   /// an expansion to enter, an expansion to leave (EXITM).
   void finish_line_actions() {
@@ -386,12 +400,14 @@ class Parser {
   /// The body lines of a MACRO, REPT or IRP up to their ENDM, listed as they are read.
   std::string capture_body();
   /// Reads on in `text`, the expansion of `what` (a macro's name, REPT, IRP, #define) called
-  /// on line `call_line`.
-  void enter_expansion(std::string_view text, std::string_view what, int call_line);
+  /// on line `call_line`; `in_place` when it is the call's own line rewritten, `unlisted`
+  /// when its lines are left out of the listing.
+  void enter_expansion(std::string_view text, std::string_view what, int call_line,
+                       bool in_place = false, bool unlisted = false);
   /// The macro that `name` names, or nullptr.
   const MacroDefinition* macro_named(const SymbolEntry& name) const;
-  /// How many included files and expansions are open.
-  std::size_t source_depth() const { return frames_.size(); }
+  /// How many included files and expansions are open, lines rewritten in place left out.
+  std::size_t source_depth() const { return frames_.size() - in_place_frames_; }
 
   // ---- generic jumps (generic_jumps in instructions.cpp) ----
   /// JMP or CALL with a target: SJMP, AJMP or LJMP, ACALL or LCALL, as the first pass chose.
@@ -462,14 +478,20 @@ class Parser {
     std::string origin;  ///< An expansion's first call from a file: its file and line.
     std::string_view outer_name;
     std::uint16_t outer_file = 0;
+    /// A line rewritten in its place (a #define name replaced, a $IF or #ifdef read as IF):
+    /// its conditional blocks belong to the source around it.
+    bool in_place = false;
+    /// Its lines are not listed: the line it stands for is, as written.
+    bool unlisted = false;
   };
   // A deque: the names of the frames outside stay where they are while frames come and go.
   std::deque<SourceFrame> frames_;
+  std::size_t in_place_frames_ = 0;
   /// An expansion to read once the current line is done, and the macro it expands.
   std::string_view pending_expansion_;
   std::string pending_expansion_macro_;
   /// A body to read once the current line is done: a macro's, or a REPT's or IRP's.
-  enum class PendingBody : std::uint8_t { none, macro, rept, irp };
+  enum class PendingBody : std::uint8_t { none, macro, rept, irp, irpc };
   PendingBody pending_body_ = PendingBody::none;
   SymbolEntry* pending_macro_ = nullptr;
   std::vector<std::string> pending_params_;
@@ -489,9 +511,16 @@ class Parser {
   std::array<std::int32_t, 5> space_counters_{};
   bool end_seen_ = false;
   bool listing_suspended_ = false;
+  /// Where a relocatable segment may be placed: anywhere (UNIT), from the start of a page of
+  /// 256 bytes (PAGE), within one page (INPAGE) or one block of 2 KB (INBLOCK), or in the
+  /// bit-addressable RAM, 20h to 2Fh (BITADDRESSABLE).
+  enum class Relocation : std::uint8_t { unit, page, inpage, inblock, bitaddressable };
+  /// Whether `size` bytes from `base` (size > 0) lie where `relocation` lets a segment go.
+  static bool fits_relocation(Relocation relocation, std::size_t base, std::size_t size);
   struct RelocatableSegment {
     const SymbolEntry* name = nullptr;
     Space space = Space::code;
+    Relocation relocation = Relocation::unit;
     std::int32_t base = 0;     ///< Its address in this pass.
     std::int32_t counter = 0;  ///< Where it goes on when it is selected again.
     std::int32_t size = 0;

@@ -38,7 +38,32 @@ constexpr std::size_t space_map(std::uint8_t space) {
 
 constexpr std::array<std::size_t, 4> space_sizes = {0x10000, 0x100, 0x10000, 0x100};
 
+std::string upper_word(std::string_view word) {
+  std::string result(word);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
 }  // namespace
+
+bool Parser::fits_relocation(Relocation relocation, std::size_t base, std::size_t size) {
+  const std::size_t last = base + size - 1;
+  switch (relocation) {
+    case Relocation::page:
+      return base % 0x100 == 0;
+    case Relocation::inpage:
+      return base / 0x100 == last / 0x100;
+    case Relocation::inblock:
+      return base / 0x800 == last / 0x800;
+    case Relocation::bitaddressable:
+      return base >= 0x20 && last < 0x30;
+    case Relocation::unit:
+      break;
+  }
+  return true;
+}
 
 std::optional<Parser::Space> Parser::segment_space(int word) {
   // The segment type of SEGMENT, or the absolute segment's word.
@@ -116,12 +141,40 @@ void Parser::parse_segment_declaration(SymbolEntry& name) {
   if (!named) syntax_error();
   const Space space = *named;
   shift();
-  // INPAGE, INBLOCK, BITADDRESSABLE and the like ask the linker for more than a lone
-  // module needs.
+  // The relocation type says where the segment may go; OVERLAYABLE lets segments of
+  // several modules share room, which one module does not need, and INSEG keeps a segment
+  // within 64 KB, as every space here is.
+  constexpr std::pair<std::string_view, Relocation> relocations[] = {
+      {"UNIT", Relocation::unit},        {"PAGE", Relocation::page},
+      {"INPAGE", Relocation::inpage},    {"INBLOCK", Relocation::inblock},
+      {"OVERLAYABLE", Relocation::unit}, {"BITADDRESSABLE", Relocation::bitaddressable},
+      {"INSEG", Relocation::unit},
+  };
+  Relocation relocation = Relocation::unit;
   int words = 0;
   while (peek() == TK_IDENT) {
+    const std::string word = upper_word(peek_value().symbol->name);
+    bool known = false;
+    for (const auto& [spelling, type] : relocations) {
+      if (word != spelling) continue;
+      known = true;
+      if (type != Relocation::unit) relocation = type;
+    }
+    if (!known) {
+      diag_.fatal("Unknown relocation type " + word,
+                  {.message = "a segment is UNIT, PAGE, INPAGE, INBLOCK, INSEG, "
+                              "BITADDRESSABLE or OVERLAYABLE",
+                   .hint = ""});
+    }
     shift();
     ++words;
+  }
+  // INBLOCK is about the 2 KB blocks of ACALL and AJMP, BITADDRESSABLE about the internal
+  // RAM; a page of bits means nothing.
+  if ((relocation == Relocation::inblock && space != Space::code) ||
+      (relocation == Relocation::bitaddressable && space != Space::data) ||
+      (relocation != Relocation::unit && space == Space::bit)) {
+    diag_.fatal("The relocation type does not suit a segment of this type");
   }
   if (peek() != '\n') syntax_error();
   reduce(3 + words);
@@ -136,6 +189,7 @@ void Parser::parse_segment_declaration(SymbolEntry& name) {
   RelocatableSegment segment;
   segment.name = &name;
   segment.space = space;
+  segment.relocation = relocation;
   const std::size_t index = segments_.size();
   segment.base = index < assumed_bases_.size() ? assumed_bases_[index] : 0;
   segment.counter = segment.base;
@@ -187,9 +241,11 @@ void Parser::place_segments() {
     std::size_t base = 0;
     std::size_t free_run = 0;
     bool placed = size == 0;
+    // Every base whose bytes are free comes up in ascending order: the first that its
+    // relocation type allows is taken.
     for (std::size_t a = 0; a < used.size() && !placed; ++a) {
       free_run = used[a] ? 0 : free_run + 1;
-      if (free_run == size) {
+      if (free_run >= size && fits_relocation(segment.relocation, a + 1 - size, size)) {
         base = a + 1 - size;
         placed = true;
       }

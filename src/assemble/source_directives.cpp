@@ -91,10 +91,14 @@ bool Parser::parse_macro_directive(const SymbolEntry& word) {
       line_work_ = true;
       return true;
     case SourceDirective::repeat:
-    case SourceDirective::repeat_items:
-      parse_repeat(find_source_directive(word.name) == SourceDirective::repeat_items);
+      parse_repeat(TK_REPT);
       reduce(2);
       return true;
+    case SourceDirective::repeat_items:
+      parse_repeat(TK_IRP);
+      reduce(2);
+      return true;
+
     case SourceDirective::exit_macro:
       shift();
       if (peek() != '\n') syntax_error();
@@ -120,6 +124,11 @@ void Parser::skip_lines() {
       // The directive that ends the passing-over is read and listed like any other.
       return;
     }
+    // An ELSEIF may end it too, unless a side of its block was assembled: then its value
+    // does not count, and it is passed over unread.
+    if (word == ConditionalWord::elseif_word && !nested && !conditionals_.innermost_taken()) {
+      return;
+    }
     switch (word) {
       case ConditionalWord::if_word:
         conditionals_.open_skipped_if(state_, source_depth(), lexer_.line_offset(), diag_);
@@ -129,6 +138,10 @@ void Parser::skip_lines() {
         break;
       case ConditionalWord::endif_word:
         conditionals_.on_endif(source_depth(), diag_);
+        break;
+      case ConditionalWord::elseif_word:
+        if (nested) break;
+        conditionals_.on_elseif(0, state_, source_depth(), diag_);
         break;
       case ConditionalWord::none:
         break;
@@ -145,9 +158,10 @@ void Parser::enter_included_file(const SourceFile& file) {
 }
 
 void Parser::leave_included_file() {
-  conditionals_.check_closed(source_depth(), state_, diag_);
   const SourceFrame frame = frames_.empty() ? SourceFrame{} : frames_.back();
+  if (!frame.in_place) conditionals_.check_closed(source_depth(), state_, diag_);
   if (!frames_.empty()) frames_.pop_back();
+  if (frame.in_place) --in_place_frames_;
   if (!frame.expansion) files_.leave();
   lexer_.leave_source();
   state_.source_file = frame.outer_file;

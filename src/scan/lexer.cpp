@@ -152,6 +152,19 @@ constexpr std::uint32_t keyword_code = bit_code + 8;
 constexpr std::uint32_t extra_code = keyword_code + keyword_table.size();
 static_assert(extra_code + (TK_KIND_END - TK_LT) <= 512, "token codes have nine bits");
 
+// The kind of the token that a record's code stands for, as the replay returns it. A quoted
+// constant kept as a string is a string; one kept as a number is a number.
+int kind_of_code(std::uint32_t code) {
+  if (code < 256) return static_cast<int>(code);
+  if (code == end_code) return TK_END_OF_INPUT;
+  if (code == string_code) return TK_STRING;
+  if (code == number_code) return TK_NUMBER;
+  if (code == name_code) return TK_IDENT;
+  if (code < keyword_code) return TK_BITSEL;
+  if (code >= extra_code) return TK_LT + static_cast<int>(code - extra_code);
+  return keyword_table[code - keyword_code].token;
+}
+
 }  // namespace
 
 // The UTF-8 byte-order mark that some editors write at the start of a file.
@@ -182,6 +195,9 @@ void Lexer::rewind() {
   newline_pending_ = false;
   in_block_comment_ = false;
   shift_second_ = false;
+  scanning_afresh_ = false;
+  line_first_record_ = 0;
+  previous_first_record_ = 0;
 }
 
 Lexer::Cursor Lexer::mark() const {
@@ -256,6 +272,7 @@ void Lexer::enter_source(std::string_view text) {
   line_finished_ = false;
   newline_pending_ = false;
   state_.line_number = 1;
+  mark_line_record();
 }
 
 void Lexer::leave_source() {
@@ -271,6 +288,7 @@ void Lexer::leave_source() {
   line_finished_ = false;
   state_.line_number = frame.line_number;
   newline_pending_ = true;
+  mark_line_record();
 }
 
 std::string_view Lexer::peek_line() {
@@ -278,6 +296,7 @@ std::string_view Lexer::peek_line() {
   // The line looked at is the line being read from here on, and its first word the token,
   // for diagnostics on it.
   line_finished_ = false;
+  mark_line_record();
   const std::size_t end = std::min(source_.find('\n', position_), source_.size());
   token_start_ = position_;
   while (token_start_ < end && class_of(source_[token_start_]) == blank) ++token_start_;
@@ -297,6 +316,9 @@ std::string_view Lexer::skip_line() {
   }
   position_ = line_feed_at + 1;
   finish_line();
+  // The line passed over has no tokens in the record.
+  mark_line_record();
+  mark_line_record();
   return token_value_.text;
 }
 
@@ -381,26 +403,9 @@ void Lexer::record_token(int kind, std::size_t line_start) {
 std::size_t Lexer::end_of_token_at(std::size_t offset) const {
   // A newline is a place at the end of its line rather than a range.
   if (offset == token_start_) return line_finished_ ? offset : position_;
-  // The tokens of the current line are the last ones read; each record's start counts from
-  // the start of its line, which for all of them is the current line's.
-  std::size_t count = state_.current_pass == Pass::define ? tokens_met_.size() : tokens_replayed_;
-  std::size_t far = state_.current_pass == Pass::define ? far_offsets_.size() : far_replayed_;
-  const std::size_t line_start = line_offset();
-  bool newest = true;
-  while (count > 0) {
-    const TokenRecord record = tokens_met_[--count];
-    if (record.code == '\n' && !newest) break;
-    newest = false;
-    std::size_t start = line_start + record.start;
-    std::size_t end = start + record.length;
-    if (record.start == TokenRecord::far_start) {
-      if (far < 2) break;
-      far -= 2;
-      start = far_offsets_[far];
-      end = far_offsets_[far + 1];
-    }
-    if (start == offset) return record.code == '\n' ? start : end;
-    if (start < offset) break;
+  const std::vector<LineToken> tokens = recorded_line_tokens();
+  for (auto token = tokens.rbegin(); token != tokens.rend(); ++token) {
+    if (token->start == offset) return token->kind == '\n' ? token->start : token->end;
   }
   return offset;
 }
@@ -821,7 +826,14 @@ int Lexer::scan_string() {
   bool cut = false;
   for (;;) {
     int c = read_char();
-    if (c == '"') break;
+    if (c == '"') {
+      // The Intel-style syntax writes a quote inside its string twice.
+      if (state_.syntax != Syntax::intel || position_ >= source_.size() ||
+          source_[position_] != '"') {
+        break;
+      }
+      ++position_;
+    }
     if (c == '\n' || c < 0) {
       diag_.fatal("String terminated improperly.",
                   {.offset = token_start_,
@@ -1018,11 +1030,224 @@ std::string_view Lexer::take_rest_of_line() {
     line_start_ = position_;
     line_finished_ = true;
     unterminated_start_ = source_.size();
+    mark_line_record();
     return rest;
   }
   position_ = line_feed_at + 1;
   finish_line();
+  mark_line_record();
   return rest;
+}
+
+std::vector<LineToken> Lexer::recorded_line_tokens() const {
+  std::vector<LineToken> tokens;
+  // A pass that reads without the record has none of the current line.
+  const bool define = state_.current_pass == Pass::define;
+  if (!define && scanning_afresh_) return tokens;
+  // The tokens of the current line are the last ones read; each record's start counts from
+  // the start of its line, which for all of them is the current line's.
+  std::size_t count = next_record();
+  // The line's first record: where the line began after the last place that began one
+  // without a newline token; or, for a line that such a place ended (a macro call's), where
+  // the line before it began. A line that is being read but has no record yet has none.
+  std::size_t first = line_first_record_;
+  if (count <= line_first_record_) {
+    if (!line_finished_) return tokens;
+    first = previous_first_record_;
+  }
+  std::size_t far = define ? far_offsets_.size() : far_replayed_;
+  const std::size_t line_start = line_offset();
+  while (count > first) {
+    const TokenRecord record = tokens_met_[--count];
+    const int kind = kind_of_code(record.code);
+    const bool newest = tokens.empty();
+    if ((kind == '\n' || kind < 0) && !newest) break;
+    std::size_t start = line_start + record.start;
+    std::size_t end = start + record.length;
+    if (record.start == TokenRecord::far_start) {
+      if (far < 2) break;
+      far -= 2;
+      start = far_offsets_[far];
+      end = far_offsets_[far + 1];
+    }
+    // The token read last is the newest, unless a line ended without its newline token; a
+    // record that the line's start does not place within it belongs to another line.
+    if ((newest && !line_finished_ && start != token_start_) || start < line_start || end < start ||
+        end > source_.size()) {
+      break;
+    }
+    tokens.push_back({kind, start, end});
+  }
+  std::reverse(tokens.begin(), tokens.end());
+  return tokens;
+}
+
+std::vector<LineToken> Lexer::line_tokens() const {
+  std::vector<LineToken> tokens = recorded_line_tokens();
+  if (!tokens.empty() && (tokens.back().kind == '\n' || tokens.back().kind < 0)) return tokens;
+  // A shift's first '<' or '>' is told from its second by counting them along the line.
+  bool shift_second = false;
+  for (const LineToken& token : tokens) {
+    shift_second = (token.kind == '<' || token.kind == '>') && !shift_second;
+  }
+  scan_ahead(tokens.empty() ? line_offset() : tokens.back().end, shift_second, tokens);
+  return tokens;
+}
+
+int Lexer::intel_name_kind(std::size_t start, std::size_t end) const {
+  const std::string_view name = source_.substr(start, std::min(end - start, text_limit));
+  if (name.size() <= longest_keyword) {
+    const KeywordEntry* keyword = find_keyword(name);
+    if (keyword != nullptr && !is_default_only_keyword(keyword->name)) return keyword->token;
+  }
+  if (const int word = find_intel_word(name); word != 0) return word;
+  // A register's other name stands for it except at the start of its line.
+  bool line_start = true;
+  for (std::size_t at = line_offset(); at < start && line_start; ++at) {
+    line_start = class_of(source_[at]) == blank;
+  }
+  if (!line_start) {
+    for (const auto& [entry, keyword] : register_aliases_) {
+      if (compare_nocase(entry->name, name) == 0) return keyword->token;
+    }
+  }
+  return TK_IDENT;
+}
+
+void Lexer::scan_ahead(std::size_t at, bool shift_second, std::vector<LineToken>& tokens) const {
+  const bool intel = state_.syntax == Syntax::intel;
+  const std::size_t size = source_.size();
+  const auto char_at = [this, size](std::size_t i) { return i < size ? source_[i] : '\0'; };
+  // The line ends with a newline token from `start` past its line feed, or with the end of
+  // the input.
+  const auto end_line = [&](std::size_t start, std::size_t from) {
+    const std::size_t line_feed_at = source_.find('\n', from);
+    if (line_feed_at == std::string_view::npos) {
+      tokens.push_back({TK_END_OF_INPUT, start, size});
+    } else {
+      tokens.push_back({'\n', start, line_feed_at + 1});
+    }
+  };
+  for (;;) {
+    while (at < size && class_of(source_[at]) == blank) ++at;
+    if (at >= size) {
+      tokens.push_back({TK_END_OF_INPUT, size, size});
+      return;
+    }
+    const std::size_t start = at;
+    const char c = source_[at++];
+    int kind = static_cast<unsigned char>(c);
+    switch (class_of(c)) {
+      case line_feed:
+        tokens.push_back({'\n', start, at});
+        return;
+      case comment:
+        end_line(start, at);
+        return;
+      case string_quote:
+        while (at < size && source_[at] != '"' && source_[at] != '\n') {
+          at += source_[at] == '\\' && at + 1 < size && source_[at + 1] != '\n' ? 2 : 1;
+        }
+        if (char_at(at) == '"') ++at;
+        kind = TK_STRING;
+        break;
+      case char_quote:
+        if (intel) {
+          // Text in single quotes, a quote inside written twice: one character is a number.
+          std::size_t length = 0;
+          while (at < size && source_[at] != '\n') {
+            if (source_[at] == '\'') {
+              if (char_at(at + 1) != '\'') break;
+              ++at;
+            }
+            ++at;
+            ++length;
+          }
+          if (char_at(at) == '\'') ++at;
+          kind = length == 1 ? TK_NUMBER : TK_STRING;
+        } else {
+          // The character (or an escape's two), then the closing quote.
+          at = std::min(at + (char_at(at) == '\\' ? 2 : 1), size);
+          if (char_at(at) == '\'') ++at;
+          kind = TK_NUMBER;
+        }
+        break;
+      case period:
+        if (char_at(at) >= '0' && char_at(at) <= '7') {
+          ++at;
+          kind = TK_BITSEL;
+        }
+        break;
+      case digit:
+        while (at < size && (number_chars[static_cast<unsigned char>(source_[at])] ||
+                             (intel && (source_[at] == 'q' || source_[at] == 'Q')))) {
+          ++at;
+        }
+        kind = TK_NUMBER;
+        break;
+      case name_start:
+        while (at < size && (is_name_char(source_[at]) || (intel && source_[at] == '?'))) ++at;
+        if (intel) {
+          kind = intel_name_kind(start, at);
+        } else {
+          const KeywordEntry* keyword = at - start <= longest_keyword
+                                            ? find_keyword(source_.substr(start, at - start))
+                                            : nullptr;
+          kind = keyword != nullptr ? keyword->token : TK_IDENT;
+        }
+        break;
+      case compound: {
+        const char next = char_at(at);
+        if ((c == '<' || c == '>') && next == '=') {
+          ++at;
+          kind = c == '<' ? TK_LE : TK_GE;
+        } else if (c == '<' && intel && next == '>') {
+          ++at;
+          kind = TK_NE;
+        } else if (c == '<' || c == '>') {
+          // A shift is two of them, blanks allowed between.
+          std::size_t after = at;
+          while (after < size && class_of(source_[after]) == blank) ++after;
+          if (shift_second) {
+            shift_second = false;
+          } else if (char_at(after) == c) {
+            shift_second = true;
+          } else {
+            kind = c == '<' ? TK_LT : TK_GT;
+          }
+        } else if ((c == '=' || c == '!') && next == '=') {
+          ++at;
+          kind = c == '=' ? TK_EQ : TK_NE;
+        } else if (c == '=' && intel) {
+          kind = TK_EQ;
+        } else if ((c == '&' || c == '|') && next == c) {
+          ++at;
+          kind = c == '&' ? TK_LOGICAL_AND : TK_LOGICAL_OR;
+        } else if (c == '/' && intel && next == '/') {
+          end_line(start, at);
+          return;
+        } else if (c == '/' && intel && next == '*') {
+          // A comment that closes on its line is passed over; one that does not ends it.
+          const std::size_t close = source_.find("*/", at + 1);
+          const std::size_t line_feed_at = source_.find('\n', at + 1);
+          if (close == std::string_view::npos || close >= line_feed_at) {
+            end_line(at + 1, at + 1);
+            return;
+          }
+          at = close + 2;
+          continue;
+        } else if (c == '?' && intel) {
+          while (at < size && (is_name_char(source_[at]) || source_[at] == '?')) ++at;
+          kind = intel_name_kind(start, at);
+        }
+        break;
+      }
+      case blank:
+      case single:
+        break;
+    }
+    tokens.push_back({kind, start, at});
+  }
 }
 
 }  // namespace tarvik

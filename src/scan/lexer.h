@@ -102,7 +102,17 @@ class Lexer final : public SourcePosition {
   const SymbolTable& symbols() const { return symbols_; }
   /// Makes the second pass scan the text again instead of taking the tokens from the record,
   /// which a first pass that skipped parts of lines left incomplete.
-  void scan_afresh() { tokens_replayed_ = tokens_met_.size(); }
+  void scan_afresh() {
+    tokens_replayed_ = tokens_met_.size();
+    scanning_afresh_ = true;
+  }
+
+  /// The tokens of the current line, for the explanation of a diagnostic on it: those read so
+  /// far, taken from the record of the tokens read, then the rest of the line as the scan will
+  /// find it, up to its newline (or the end of the input), which is the last. At the end of
+  /// the input, the line is the last one once finish_last_line() has handed it over. Reads
+  /// nothing: the lexer is left as it was.
+  std::vector<LineToken> line_tokens() const;
 
   /// Where reading stands between two lines: after a newline token, before the next token.
   /// A first pass marks it; the second pass goes back to it to read one line again, and reads
@@ -186,6 +196,26 @@ class Lexer final : public SourcePosition {
   [[noreturn, gnu::cold]] void invalid_digit(std::string_view invalid, char digit, unsigned base,
                                              std::size_t at);
 
+  /// The current line's tokens up to the one read last, as the record holds them; none when
+  /// the line was not read as tokens, or this pass reads without the record.
+  std::vector<LineToken> recorded_line_tokens() const;
+  /// The index in the record of the token that this pass reads next.
+  std::size_t next_record() const {
+    return state_.current_pass == Pass::define ? tokens_met_.size() : tokens_replayed_;
+  }
+  /// A line begins here without a newline token before it.
+  void mark_line_record() {
+    previous_first_record_ = line_first_record_;
+    line_first_record_ = next_record();
+  }
+  /// The tokens from `at` to the end of its line, appended to `tokens` as the scan would find
+  /// them; `shift_second` as shift_second_ stands there. A look-ahead: nothing is interned,
+  /// reported, recorded or changed, and a token that the scan would refuse is taken as far as
+  /// it goes.
+  void scan_ahead(std::size_t at, bool shift_second, std::vector<LineToken>& tokens) const;
+  /// The kind of a name from `start` to `end` as the scan of the Intel-style syntax gives it.
+  int intel_name_kind(std::size_t start, std::size_t end) const;
+
   /// Where reading stopped in an including source, to go on there after the included one.
   struct Frame {
     std::string_view source;
@@ -251,6 +281,13 @@ class Lexer final : public SourcePosition {
   std::map<const SymbolEntry*, const KeywordEntry*> register_aliases_;
   /// The first character of a shift (<< or >>) was returned: the second is one as well.
   bool shift_second_ = false;
+  /// The second pass scans the text rather than replaying the record (scan_afresh()).
+  bool scanning_afresh_ = false;
+  /// Where a line's tokens begin in the record, for the lines that begin without a newline
+  /// token before them (a macro's text after the line that calls it, an included file, a line
+  /// passed over): the last such place, and the one before it.
+  std::size_t line_first_record_ = 0;
+  std::size_t previous_first_record_ = 0;
 };
 
 }  // namespace tarvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -125,8 +126,24 @@ enum TokenKind : int {
   TK_LOCAL,
   TK_REPT,
   TK_IRP,
+  TK_IRPC,
   TK_EXITM,
   TK_IF,
+  TK_IFN,
+  TK_IFDEF,
+  TK_IFNDEF,
+  TK_IFB,
+  TK_IFNB,
+  TK_IFIDN,
+  TK_IFDIF,
+  TK_ELSEIF,
+  TK_ELSEIFN,
+  TK_ELSEIFDEF,
+  TK_ELSEIFNDEF,
+  TK_ELSEIFB,
+  TK_ELSEIFNB,
+  TK_ELSEIFIDN,
+  TK_ELSEIFDIF,
   TK_ELSE,
   TK_ENDIF,
   TK_KIND_END,
@@ -151,6 +168,16 @@ constexpr bool is_operand_word(int kind) {
   return is_register(kind) || kind == TK_A || kind == TK_AB || kind == TK_C || kind == TK_PC ||
          kind == TK_DPTR;
 }
+
+/// One token of a line as a diagnostic's explanation reads it: its kind as next_token()
+/// returns it, and where it begins and ends in the source.
+struct LineToken {
+  int kind = 0;
+  std::size_t start = 0;
+  std::size_t end = 0;  ///< Past its last character.
+
+  bool operator==(const LineToken&) const = default;
+};
 
 /// The value that comes with a token, and that the parser keeps beside each grammar symbol.
 /// Which member is meaningful is fixed by the token kind or grammar symbol.

@@ -78,6 +78,7 @@ struct AssembleRequest {
   std::string source;
   std::string format;
   std::optional<std::string> argument;
+  Syntax syntax = Syntax::standard;
 };
 
 /// Takes the request apart, or says in `problem` why it cannot be assembled.
@@ -89,7 +90,8 @@ std::optional<AssembleRequest> read_request(const JsonValue& body, std::string& 
   }
   for (std::size_t i = 0; i < body.members.size(); ++i) {
     const std::string& name = body.members[i].name;
-    if (name != "source" && name != "format" && name != "argument" && name != "version") {
+    if (name != "source" && name != "format" && name != "argument" && name != "syntax" &&
+        name != "version") {
       problem = "unknown field \"" + name + "\"";
       return std::nullopt;
     }
@@ -130,6 +132,14 @@ std::optional<AssembleRequest> read_request(const JsonValue& body, std::string& 
   if (argument != nullptr && argument->kind != Kind::string && argument->kind != Kind::null) {
     problem = "\"argument\" must be a string or null";
     return std::nullopt;
+  }
+  // The page's source language, as -fsyntax= names it; the default syntax when it is left out.
+  if (const JsonValue* syntax = body.find("syntax")) {
+    if (syntax->kind != Kind::string || (syntax->text != "default" && syntax->text != "intel")) {
+      problem = "\"syntax\" must be one of default, intel";
+      return std::nullopt;
+    }
+    if (syntax->text == "intel") request.syntax = Syntax::intel;
   }
   request.source = source->text;
   request.format = format->text;
@@ -328,6 +338,7 @@ HttpResponse answer_request(std::string_view body, const WebLimits& limits) {
   AssembleOptions options;
   options.format_name = request->format;
   options.format_argument = request->argument;
+  options.syntax = request->syntax;
   // The page is where learners type: it shows every error, and the warnings beside them.
   options.warnings = WarningMode::on;
   options.keep_going = true;

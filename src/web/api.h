@@ -55,7 +55,7 @@ std::optional<HttpResponse> check_request_head(std::string_view method,
                                                std::optional<std::string_view> content_length,
                                                const WebLimits& limits, std::size_t& body_length);
 
-/// Answers one request body {"source", "format", "argument"}: refuses it with 400, or
+/// Answers one request body {"source", "format", "argument", "syntax"}: refuses it with 400, or
 /// assembles the source in memory and answers with the run's outcome.
 HttpResponse answer_request(std::string_view body, const WebLimits& limits);
 

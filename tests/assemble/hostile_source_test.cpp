@@ -164,6 +164,10 @@ std::vector<LargeOutput> large_outputs() {
 
   rows.push_back({"top_of_memory", "\t.org 0FFF0h\n\t.db 1,2,3,4,5,6,7,8,9,10,11,12,13,14\n\tnop\n",
                   placed(0xFFF0, std::string("\1\2\3\4\5\6\7\10\11\12\13\14\15\16\0", 15))});
+  // A repetition whose text runs far beyond the number of its lines makes every one of them.
+  rows.push_back({"long_lines_repeated",
+                  "\t.rept 30000\n\tnop ; " + std::string(100, 'x') + "\n\t.endm\n",
+                  placed(0x2000, std::string(30000, '\0'))});
   rows.push_back({"carriage_returns_are_blanks",
                   "start:\r\n\tmov\ra,#12h\r\n\r\n\tsjmp start ; back\r\n",
                   placed(0x2000, "\x74\x12\x80\xFC")});
@@ -214,6 +218,8 @@ std::vector<FatalSource> fatal_sources() {
   const std::string minus = std::string(100000, '-') + "1";
   const std::string overflow = "yacc stack overflow.\n";
   const std::string too_long = "String constant longer than 120 bytes.\n";
+  std::string twenty_nops;
+  for (int i = 0; i < 20; ++i) twenty_nops += "\tnop\n";
   return {
       {"parentheses_in_db", "\t.db " + parens + "\n", "line: 1, " + overflow},
       {"minus_in_dw", "\tnop\n\t.dw " + minus + "\n", "line: 2, " + overflow},
@@ -230,6 +236,11 @@ std::vector<FatalSource> fatal_sources() {
        "line: 1, " + too_long},
       {"long_line_of_escapes", "\t.db \"" + std::string(5000, '\\') + "\"\n",
        "line: 1, " + too_long},
+      {"repetition_beyond_the_lines_limit", "\t.rept 60000\n" + twenty_nops + "\t.endm\n",
+       "line: 22, Macro expansions give more than 1000000 lines.\n"},
+      {"repetition_beyond_the_text_limit",
+       "\t.rept 60000\n\tnop ; " + std::string(300, 'x') + "\n\t.endm\n",
+       "line: 3, REPT gives more than 16 MB of text.\n"},
   };
 }
 

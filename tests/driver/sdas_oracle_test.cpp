@@ -206,6 +206,78 @@ L2:     djnz    r7,L2
 L3:     sjmp    L3
 )"};
 
+// What a preprocessor and the controls decide, and the names a derivative's register file
+// brings: #define with parameters, $SET and $IF, #ifdef and #elif, IFDEF, IRPC, the sfr and
+// sbit lines of a C header, the DS89C4x0's registers, a PAGE segment, a quote written twice
+// and END with the start's name. The peer's version is the program they decide on.
+constexpr Program preprocessor_program{"preprocessor",
+                                       R"($NOMOD51
+$INCLUDE (DS89C4XX.INC)
+#define TICKS(ms) ((ms) * 4)
+#define LOAD(reg, value) MOV reg,#value
+$SET(FAST)
+sfr LEDS = 0x90;
+sbit BEEP = LEDS^7;
+TABLES  SEGMENT CODE PAGE
+        ORG     0
+START:  MOV     TA,#0AAH
+        MOV     TA,#55H
+        MOV     WDCON,#0
+$IF FAST
+        MOV     CKCON,#TICKS(2)
+$ELSE
+        MOV     CKCON,#TICKS(1)
+$ENDIF
+#ifdef TICKS
+        LOAD(R7, TICKS(3))
+#elif 1
+        NOP
+#endif
+        IFDEF   BEEP
+        CLR     BEEP
+        ENDIF
+        IRPC    D, 123
+        MOV     LEDS,#D
+        ENDM
+        MOV     DPTR,#TEXT
+        SJMP    $
+        RSEG    TABLES
+TEXT:   DB      "say ""hi""", 0
+        END     START
+)",
+                                       R"(        .org    0
+start:  mov     0C7h,#0AAh
+        mov     0C7h,#55h
+        mov     0D8h,#0
+        mov     8Eh,#8
+        mov     r7,#12
+        clr     97h
+        mov     90h,#1
+        mov     90h,#2
+        mov     90h,#3
+        mov     dptr,#text
+        sjmp    $
+        .org    100h
+text:   .db     "say \"hi\"", 0
+)",
+                                       R"(        .area   CSEG (ABS,CODE)
+        .org    0x0000
+        mov     0xC7,#0xAA
+        mov     0xC7,#0x55
+        mov     0xD8,#0
+        mov     0x8E,#8
+        mov     r7,#12
+        clr     0x97
+        mov     0x90,#1
+        mov     0x90,#2
+        mov     0x90,#3
+        mov     dptr,#0x0100
+L1:     sjmp    L1
+        .org    0x0100
+        .ascii  /say "hi"/
+        .db     0
+)"};
+
 void PrintTo(const Program& program, std::ostream* out) {
   *out << program.name;
 }
@@ -286,7 +358,8 @@ TEST_P(SdasOracle, BothSyntaxesGiveThePeersBytes) {
   EXPECT_EQ(tarvik_image(program.standard, "standard", std::nullopt), *peer);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, SdasOracle, ::testing::Values(serial_program, macro_program),
+INSTANTIATE_TEST_SUITE_P(Programs, SdasOracle,
+                         ::testing::Values(serial_program, macro_program, preprocessor_program),
                          [](const ::testing::TestParamInfo<Program>& info) {
                            return std::string(info.param.name);
                          });

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "driver/process.h"
+#include "driver/s51_test.h"
 
 namespace {
 
@@ -107,20 +108,9 @@ struct SimulatorStop {
   std::string serial;                  ///< What the program sent through its serial port.
 };
 
-/// A temporary directory per test, and tarvik to assemble programs into it.
-class ExampleProgramsTest : public ::testing::Test {
+/// The example programs, assembled in a directory of the test's own.
+class ExampleProgramsTest : public ProgramDirectoryTest {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "tarvik-s51-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-
-  void TearDown() override {
-    std::error_code error;
-    if (!dir_.empty()) fs::remove_all(dir_, error);
-  }
-
   static fs::path example(std::string_view name) {
     return fs::path(TARVIK_SOURCE_DIR) / "examples" / name;
   }
@@ -131,17 +121,8 @@ class ExampleProgramsTest : public ::testing::Test {
   /// Assembles `source` to Intel HEX in the test directory; any diagnostic is a failure.
   /// Returns the listing, and leaves the object for the simulator as program.hex.
   std::optional<std::string> assemble(const fs::path& source) {
-    const fs::path copy = dir_ / source.filename();
-    fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-    // The files that a program includes stand beside it.
-    for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path())) {
-      if (entry.path().extension() == ".inc") {
-        fs::copy_file(entry.path(), dir_ / entry.path().filename(),
-                      fs::copy_options::overwrite_existing);
-      }
-    }
-    const ProcessResult run = run_process({TARVIK_BINARY, copy.filename().string()}, dir_, "");
-    const fs::path stem = dir_ / copy.stem();
+    const ProcessResult run = assemble_copy(source);
+    const fs::path stem = dir_ / source.stem();
     if (run.status != 0 || !run.err.empty() || !fs::exists(stem.string() + ".obj")) {
       ADD_FAILURE() << "tarvik " << source.filename() << " exited with " << run.status
                     << (run.timed_out ? " (timed out)" : "") << ", stderr:\n"
@@ -159,20 +140,14 @@ class ExampleProgramsTest : public ::testing::Test {
     if (!address) ADD_FAILURE() << "label " << label << " not found in the listing";
     return address.value_or(0);
   }
-
-  fs::path dir_;
 };
 
 /// Runs what ExampleProgramsTest assembles in s51.
 class SimulatorTest : public ExampleProgramsTest {
  protected:
   void SetUp() override {
-    const std::optional<fs::path> s51 = find_on_path("s51");
-    if (!s51) {
-      if (tools_required()) FAIL() << "s51 (Debian package sdcc-ucsim) is not on the PATH";
-      GTEST_SKIP() << "s51 (Debian package sdcc-ucsim) is not installed";
-    }
-    s51_ = *s51;
+    find_s51();
+    if (s51_.empty()) return;
     ExampleProgramsTest::SetUp();
   }
 
@@ -252,8 +227,6 @@ class SimulatorTest : public ExampleProgramsTest {
     if (run.capture_serial) stop.serial = read_file(serial_path);
     return stop;
   }
-
-  fs::path s51_;
 };
 
 /// CRC-8 with the polynomial 07h, starting value 0, computed bit by bit.

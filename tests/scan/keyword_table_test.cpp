@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,23 +44,28 @@ TEST(FindKeyword, FindsEveryEntryInAnyCase) {
 }
 
 TEST(FindKeyword, ReturnsTheEntryOfTheWord) {
+  // The entry is told by what it holds: its word in lower case and its token. Two words that
+  // share a token (db and byte) each find their own entry.
   struct Row {
     const char* word;
+    std::string_view name;
     int token;
-    std::size_t index;
   };
   const Row rows[] = {
-      {"a", TK_A, 0},        {"xrl", TK_XRL, 65},   {"ljmp", TK_LJMP, 32},  // first, last, middle
-      {"Mov", TK_MOV, 33},   {"R7", TK_R7, 50},     {"r0", TK_R0, 43},
-      {"DB", TK_BYTE, 13},   {"byte", TK_BYTE, 7},  {"dw", TK_WORD, 18},
-      {"WORD", TK_WORD, 62}, {"Reti", TK_RETI, 52}, {"dptr", TK_DPTR, 17},
+      {"a", "a", TK_A},          {"xrl", "xrl", TK_XRL},    {"ljmp", "ljmp", TK_LJMP},
+      {"Mov", "mov", TK_MOV},    {"R7", "r7", TK_R7},       {"r0", "r0", TK_R0},
+      {"DB", "db", TK_BYTE},     {"byte", "byte", TK_BYTE}, {"dw", "dw", TK_WORD},
+      {"WORD", "word", TK_WORD}, {"Reti", "reti", TK_RETI}, {"dptr", "dptr", TK_DPTR},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.word);
     const KeywordEntry* entry = find_keyword(row.word);
     ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, row.name);
     EXPECT_EQ(entry->token, row.token);
-    EXPECT_EQ(entry, &keyword_table[row.index]);
+    // An entry of the table itself, not a copy that happens to hold the same.
+    EXPECT_TRUE(
+        std::ranges::any_of(keyword_table, [entry](const KeywordEntry& e) { return &e == entry; }));
   }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,12 @@
 #include "scan/symbol_table.h"
 
 namespace tarvik {
+
+// How a failing expectation shows a token.
+void PrintTo(const LineToken& token, std::ostream* out) {
+  *out << "{" << token.kind << ", " << token.start << ".." << token.end << "}";
+}
+
 namespace {
 
 using namespace std::string_literals;
@@ -676,6 +685,163 @@ TEST(LexerPasses, TheSecondPassSeesEveryTokenAsTheFirstPassScannedIt) {
           << first[i].token_offset << " / " << second[i].token_offset;
     }
   }
+}
+
+// The names the table holds, predefined ones included.
+std::size_t symbol_count(const SymbolTable& symbols) {
+  std::size_t count = 0;
+  for (unsigned b = 0; b < symbols.buckets(); ++b) {
+    for (const SymbolEntry* entry = symbols.bucket_head(b); entry != nullptr; entry = entry->next) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+// Reads the tokens of the current line after `tokens`, up to its newline or the end of input.
+std::vector<LineToken> read_rest_of_line(Lexer& lexer, std::vector<LineToken> tokens) {
+  for (int guard = 0; guard < 1000; ++guard) {
+    const int kind = lexer.next_token();
+    tokens.push_back({kind, lexer.token_offset(), lexer.token_end()});
+    if (kind == '\n' || kind < 0) break;
+  }
+  return tokens;
+}
+
+// How a line is read: by the first pass, by the second from the first one's record, or by a
+// second pass that scans the text again.
+enum class Reading { first_pass, replay, afresh };
+
+// line_tokens() gives, after any token of a line, the tokens that reading the line gives: the
+// ones read so far from the record of either pass, the rest scanned ahead. It reads nothing:
+// the tokens read after it are the same, and no name scanned ahead is entered.
+TEST(LexerLineTokens, AreTheTokensThatReadingTheLineGives) {
+  struct Row {
+    std::string source;  ///< The line looked at is the last one.
+    Syntax syntax = Syntax::standard;
+  };
+  const Row rows[] = {
+      {"lbl: mov a, #'\\n' ; a comment, with ',' and \"quotes\"\n"},
+      {"\t.db \"a;b\\\"c\", 'x', 0FFh, 1 << 2, 3 > > 1, 1 <= 2 >= 3 != 4 == 5 && 6 || !7 ~ $\n"},
+      {"x: ''' ; '\n"},
+      {"\tsetb p1.3 .8 . 5 .x\n"},
+      {"first: nop\n\tcjne a, #1, *+3 ; x\n"},
+      {"\tmov 30h.1, c"},
+      {"\tmov a,@a+dptr\t ;"},
+      {"\tmov a, b\r\n"},
+      {"\tmov longname_beyond_five, x\x80y"},
+      {"x EQU 1 // c\n", Syntax::intel},
+      {"?a b?c /* closed */ d <> e <= f = g\n", Syntax::intel},
+      {"\tDB 'it''s', 'a', \"q\" /* open\n", Syntax::intel},
+      {"\tCSEG AT 0 ; c", Syntax::intel},
+      // COUNT stands for R7 except at the start of its line.
+      {"COUNT: mov a, COUNT\n", Syntax::intel},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.source);
+    const std::size_t lines_before =
+        static_cast<std::size_t>(std::count(row.source.begin(), row.source.end() - 1, '\n'));
+    // A scanner at the start of the last line, reading as `reading` says, with COUNT an alias
+    // of R7.
+    const auto scanner_at_last_line = [&row, lines_before](Reading reading) {
+      auto scanner = std::make_unique<Scanner>(row.source, Pass::define, row.syntax);
+      if (reading != Reading::first_pass) {
+        scanner->lexer.alias_register(scanner->lexer.intern_name("COUNT"), TK_R7);
+        scanner->kinds();
+        scanner->lexer.rewind();
+        if (reading == Reading::afresh) scanner->lexer.scan_afresh();
+        scanner->state.current_pass = Pass::emit;
+      }
+      scanner->lexer.alias_register(scanner->lexer.intern_name("COUNT"), TK_R7);
+      for (std::size_t newlines = 0; newlines < lines_before;) {
+        newlines += scanner->lexer.next_token() == '\n' ? 1 : 0;
+      }
+      return scanner;
+    };
+    const std::vector<LineToken> expected =
+        read_rest_of_line(scanner_at_last_line(Reading::first_pass)->lexer, {});
+    for (const Reading reading : {Reading::first_pass, Reading::replay, Reading::afresh}) {
+      for (std::size_t read = 1; read <= expected.size(); ++read) {
+        SCOPED_TRACE(testing::Message()
+                     << "reading " << static_cast<int>(reading) << ", " << read << " read");
+        const auto scanner = scanner_at_last_line(reading);
+        std::vector<LineToken> tokens;
+        for (std::size_t i = 0; i < read; ++i) {
+          const int kind = scanner->lexer.next_token();
+          tokens.push_back({kind, scanner->lexer.token_offset(), scanner->lexer.token_end()});
+          // As the parser does: a last line without a line feed ends there.
+          if (kind < 0) scanner->lexer.finish_last_line();
+        }
+        const std::size_t names = symbol_count(scanner->symbols);
+        EXPECT_EQ(scanner->lexer.line_tokens(), expected);
+        EXPECT_EQ(symbol_count(scanner->symbols), names);
+        if (read < expected.size()) {
+          EXPECT_EQ(read_rest_of_line(scanner->lexer, tokens), expected);
+        }
+        EXPECT_EQ(scanner->err.text(), "");
+      }
+    }
+  }
+}
+
+// A line that begins without a newline token before it has its own tokens only: here the text
+// of a macro after the line that calls it, whose arguments are taken as text. The calling line
+// keeps its tokens until the next one is read.
+TEST(LexerLineTokens, ALineThatBeginsWithoutANewlineHasItsOwnTokens) {
+  for (const Reading reading : {Reading::first_pass, Reading::replay}) {
+    SCOPED_TRACE(static_cast<int>(reading));
+    Scanner scanner("x: m 1, 2\nret\n");
+    const std::string body = "\tnop ; a\n\tmov a, #1\n";
+    // Reads the calling line to its macro name, takes its arguments and enters the macro's
+    // text; returns the tokens of the calling line that were read.
+    const auto call = [&scanner]() {
+      std::vector<LineToken> read;
+      for (int i = 0; i < 3; ++i) {
+        const int kind = scanner.lexer.next_token();
+        read.push_back({kind, scanner.lexer.token_offset(), scanner.lexer.token_end()});
+      }
+      EXPECT_EQ(scanner.lexer.take_rest_of_line(), " 1, 2");
+      return read;
+    };
+    if (reading == Reading::replay) {
+      call();
+      scanner.lexer.enter_source(body);
+      while (scanner.lexer.next_token() >= 0) {
+      }
+      scanner.lexer.leave_source();
+      while (scanner.lexer.next_token() >= 0) {
+      }
+      scanner.lexer.rewind();
+      scanner.state.current_pass = Pass::emit;
+    }
+    // The arguments, read as text, are tokens of the line all the same.
+    std::vector<LineToken> expected = call();
+    for (const LineToken token : {LineToken{TK_NUMBER, 5, 6}, LineToken{',', 6, 7},
+                                  LineToken{TK_NUMBER, 8, 9}, LineToken{'\n', 9, 10}}) {
+      expected.push_back(token);
+    }
+    EXPECT_EQ(scanner.lexer.line_tokens(), expected);
+    EXPECT_EQ(scanner.lexer.end_of_token_at(3), 4u);
+    scanner.lexer.enter_source(body);
+    ASSERT_EQ(scanner.lexer.next_token(), TK_NOP);
+    const std::vector<LineToken> first = {{TK_NOP, 1, 4}, {'\n', 5, 9}};
+    EXPECT_EQ(scanner.lexer.line_tokens(), first);
+    ASSERT_EQ(scanner.lexer.next_token(), '\n');
+    EXPECT_EQ(scanner.lexer.line_tokens(), first);
+    ASSERT_EQ(scanner.lexer.next_token(), TK_MOV);
+    EXPECT_EQ(scanner.lexer.line_tokens().front(), (LineToken{TK_MOV, 10, 13}));
+    EXPECT_EQ(scanner.lexer.line_tokens().size(), 6u);
+  }
+}
+
+// A last line of a comment alone, without a line feed, is no line: at the end of the input
+// its tokens stay out of the current one, which is empty and lies within the source.
+TEST(LexerLineTokens, AtTheEndAfterALastLineOfACommentThereAreNone) {
+  Scanner scanner("\r; comment");
+  ASSERT_EQ(scanner.lexer.next_token(), TK_END_OF_INPUT);
+  EXPECT_FALSE(scanner.lexer.finish_last_line());
+  const std::vector<LineToken> end = {{TK_END_OF_INPUT, 10, 10}};
+  EXPECT_EQ(scanner.lexer.line_tokens(), end);
 }
 
 }  // namespace

@@ -49,6 +49,7 @@
 
 #include "assemble/instruction_forms.h"
 #include "driver/process.h"
+#include "driver/s51_test.h"
 #include "scan/token.h"
 #include "simulate/program_files.h"
 #include "simulate/reference_session.h"
@@ -128,22 +129,12 @@ std::string difference(const Simulator& sim, const ReferenceState& ref, std::uin
   return out;
 }
 
-class ReferenceTest : public ::testing::Test {
+class ReferenceTest : public ProgramDirectoryTest {
  protected:
   void SetUp() override {
-    const std::optional<fs::path> s51 = find_on_path("s51");
-    if (!s51) {
-      if (tools_required()) FAIL() << "s51 (Debian package sdcc-ucsim) is not on the PATH";
-      GTEST_SKIP() << "s51 (Debian package sdcc-ucsim) is not installed";
-    }
-    s51_ = *s51;
-    std::string pattern = (fs::temp_directory_path() / "tarvik-ref-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override {
-    std::error_code error;
-    if (!dir_.empty()) fs::remove_all(dir_, error);
+    find_s51();
+    if (s51_.empty()) return;
+    ProgramDirectoryTest::SetUp();
   }
 
   /// Runs `hex` in both for as many instructions as the simulator runs before it halts (at
@@ -241,8 +232,12 @@ class ReferenceTest : public ::testing::Test {
     return steps;
   }
 
-  fs::path s51_;
-  fs::path dir_;
+  /// Assembles `source` with tarvik in the test's directory and returns the Intel HEX object;
+  /// empty on failure.
+  std::string assemble(const fs::path& source) const {
+    if (assemble_copy(source).status != 0) return {};
+    return read_file(dir_ / (source.stem().string() + ".obj"));
+  }
 };
 
 /// A random program in which every opcode but A5 occurs, each with random operands, and
@@ -482,27 +477,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-/// Assembles `source` with tarvik in `dir` and returns the Intel HEX object; empty on failure.
-std::string assemble(const fs::path& source, const fs::path& dir) {
-  const fs::path copy = dir / source.filename();
-  fs::copy_file(source, copy, fs::copy_options::overwrite_existing);
-  for (const fs::directory_entry& entry : fs::directory_iterator(source.parent_path())) {
-    if (entry.path().extension() == ".inc") {
-      fs::copy_file(entry.path(), dir / entry.path().filename(),
-                    fs::copy_options::overwrite_existing);
-    }
-  }
-  const ProcessResult run = run_process({TARVIK_BINARY, copy.filename().string()}, dir, "");
-  if (run.status != 0) return {};
-  return read_file(dir / (copy.stem().string() + ".obj"));
-}
-
 // The programs a user meets first, and the instruction tour. They are 8051 programs, and
 // those that use the UART would meet s51's doubled rate on a 52 type.
 class ProgramTest : public ReferenceTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(ProgramTest, AgreesWithS51AfterEveryInstruction) {
-  const std::string hex = assemble(fs::path(TARVIK_SOURCE_DIR) / GetParam(), dir_);
+  const std::string hex = assemble(fs::path(TARVIK_SOURCE_DIR) / GetParam());
   ASSERT_FALSE(hex.empty());
   EXPECT_GT(compare(hex, Derivative::i8051), 100u);
 }

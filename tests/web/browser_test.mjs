@@ -2,22 +2,15 @@
 // real server: a person types a program, assembles it with Ctrl+Enter, makes an error, follows
 // the diagnostic, changes the format, reloads from the copied link and downloads the object.
 // Every pane must hold what the command line writes, and the browser must report no error.
-import { existsSync, readFileSync } from "node:fs";
+import { readFileSync } from "node:fs";
 import path from "node:path";
 import {
-  commandLine, deadline, fail, needServerTools, startServer, testArguments,
+  browserTest, commandLine, deadline, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
-const chromium = "/usr/bin/chromium";
-const playwright = path.join(args["source-dir"], "web", "node_modules", "playwright-core",
-                             "index.mjs");
-needServerTools(args, [
-  ...(existsSync(chromium) ? [] : ["chromium"]),
-  ...(existsSync(playwright) ? [] : ["web/node_modules (playwright-core)"]),
-]);
 deadline(150000, "the browser test");
-const { chromium: launcher } = await import(playwright);
+const { check, problems, watch, launch, finish } = await browserTest(args);
 
 const typed = [
   ".org 0",
@@ -26,19 +19,6 @@ const typed = [
   "mov P1,a",
   "sjmp start",
 ].join("\n") + "\n";
-
-const problems = [];
-const check = (ok, what) => { if (!ok) problems.push(what); };
-const consoleErrors = [];
-
-function watch(page, name) {
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      consoleErrors.push(`${name}: console ${message.type()}: ${message.text()}`);
-    }
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`${name}: ${error.message}`));
-}
 
 const editorText = (page) => page.evaluate(() => window.tarvikEditor.state.doc.toString());
 const cursorLine = (page) => page.evaluate(() => {
@@ -60,7 +40,7 @@ async function nextResult(page, before) {
 }
 
 const server = await startServer(args);
-const browser = await launcher.launch({ executablePath: chromium, args: ["--no-sandbox"] });
+const browser = await launch();
 try {
   const context = await browser.newContext({ acceptDownloads: true,
                                              viewport: { width: 1400, height: 900 } });
@@ -281,6 +261,28 @@ try {
   await page.screenshot({ path: applied });
   console.log(`screenshot: ${applied}`);
 
+  // The Intel-style syntax, chosen in the page, reads what the default one refuses; the
+  // link keeps the choice.
+  const intel = "$MOD52\nCOUNT EQU 3\n\tORG 0\nSTART:\tMOV R7,#COUNT\n\tDJNZ R7,$\n\tJMP START\n\tEND\n";
+  const beforeSyntax = await runs(page);
+  await page.selectOption("#syntax", "intel");
+  await nextResult(page, beforeSyntax);
+  const beforeIntel = await runs(page);
+  await page.evaluate((source) => window.tarvikEditor.dispatch({
+    changes: { from: 0, to: window.tarvikEditor.state.doc.length, insert: source } }), intel);
+  await nextResult(page, beforeIntel);
+  const intelRun = commandLine(args, intel, "srec2", null, ["-fsyntax=intel"]);
+  check(intelRun.status === 0, `the command line refused the Intel-style source: ${intelRun.messages}`);
+  check(await text(page, "#object") === intelRun.object,
+        "the Intel-style object differs from the command line's");
+  check(page.url().includes("syntax=intel"), `the link ${page.url()} does not name the syntax`);
+  await page.reload();
+  await page.waitForFunction(() => document.getElementById("status").textContent
+    .startsWith("exit status"));
+  check(await page.$eval("#syntax", (select) => select.value) === "intel",
+        "the link does not reproduce the syntax");
+  check(await text(page, "#object") === intelRun.object, "the object from the link differs");
+
   const screenshot = path.join(args.work, "online-assembler.png");
   await copy.screenshot({ path: screenshot });
   console.log(`screenshot: ${screenshot}`);
@@ -290,6 +292,5 @@ try {
   await browser.close();
   await server.stop();
 }
-problems.push(...consoleErrors);
-if (problems.length > 0) fail(`${problems.length} problems:\n  ${problems.join("\n  ")}`);
-console.log("typed, assembled, marked, followed, switched, linked, downloaded: all as the command line");
+finish();
+console.log("typed, assembled, marked, followed, switched, linked, downloaded, read as Intel-style: all as the command line");

@@ -283,6 +283,20 @@ TEST(CgiHandler, RefusesBadRequestsWithTheirStatus) {
        R"({"version":2,"source":"nop","format":"hex"})",
        400,
        "invalid_request"},
+      {"unknown syntax",
+       "POST",
+       json,
+       {},
+       R"({"source":"NOP","format":"hex","syntax":"Intel"})",
+       400,
+       "invalid_request"},
+      {"syntax not a string",
+       "POST",
+       json,
+       {},
+       R"({"source":"NOP","format":"hex","syntax":null})",
+       400,
+       "invalid_request"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> variables = {"REQUEST_METHOD=" + c.method};
@@ -311,6 +325,11 @@ TEST(CgiHandler, AcceptsWhatAStrictReaderMustAccept) {
        R"({"source":"nop\n","format":"hex"})"},
       {"version and null argument", "application/json",
        R"( {"version":1,"format":"tdr","argument":null,"source":"nop\n"} )"},
+      {"default syntax named", "application/json",
+       R"({"source":"nop\n","format":"hex","syntax":"default"})"},
+      // ORG and DB without periods are errors in the default syntax.
+      {"Intel-style syntax", "application/json",
+       R"({"source":"ORG 0\nLOOP: DB 1\nEND\n","format":"hex","syntax":"intel"})"},
       {"exactly the limit", "application/json",
        R"({"source":"nop\n","format":"hex"})" + std::string(262144 - 33, ' ')},
   };
@@ -335,10 +354,12 @@ struct CommandLineOutput {
 };
 
 CommandLineOutput command_line(std::string_view source, std::string_view format,
-                               const std::optional<std::string>& argument) {
+                               const std::optional<std::string>& argument,
+                               std::string_view syntax = "default") {
   TempDir dir;
   std::vector<std::string> options = {TARVIK_BINARY, "-F" + std::string(format)};
   if (argument) options.push_back("-A" + *argument);
+  options.push_back("-fsyntax=" + std::string(syntax));
   CommandLineOutput out;
   tarvik::test::write_file(dir.path() / "prog.asm", source);
   std::vector<std::string> cgi = options;
@@ -421,6 +442,29 @@ TEST(CgiHandler, AnswersWhatTheCommandLineWrites) {
       const auto lines = std::count(expected.messages.begin(), expected.messages.end(), '\n');
       EXPECT_EQ(static_cast<long>(json.find("diagnostics")->items.size()), lines);
     }
+  }
+}
+
+TEST(CgiHandler, TheIntelStyleSyntaxAnswersAsTheCommandLineWithItsOption) {
+  const std::string_view sources[] = {
+      "$MOD52\nCOUNT EQU 3\n  ORG 0\nSTART: MOV R7,#COUNT\n  DJNZ R7,$\n  JMP START\n  END\n",
+      // A fatal error on the third line, and the same line read in the default syntax.
+      "  ORG 0\n  NOP\n  MOV A,@R5\n  END\n",
+  };
+  for (const std::string_view source : sources) {
+    SCOPED_TRACE(std::string(source));
+    const CommandLineOutput expected = command_line(source, "hex", std::nullopt, "intel");
+    const CommandLineOutput plain = command_line(source, "hex", std::nullopt);
+    const Answer answer =
+        post("{\"source\":" + json_string(source) + ",\"format\":\"hex\",\"syntax\":\"intel\"}");
+    expect_well_formed(answer, "intel");
+    ASSERT_EQ(answer.status, 200) << answer.body;
+    const JsonValue& json = *answer.json;
+    EXPECT_NE(expected.messages, plain.messages) << "the syntaxes read the source alike";
+    EXPECT_EQ(json.find("object")->text, as_answered(expected.object));
+    EXPECT_EQ(json.find("listing")->text, as_answered(expected.listing));
+    EXPECT_EQ(json.find("messages")->text, as_answered(expected.messages));
+    EXPECT_EQ(json.find("exit_status")->text, std::to_string(expected.status));
   }
 }
 

@@ -17,7 +17,7 @@ import net from "node:net";
 import path from "node:path";
 import {
   bytesIn, deadline, fail, handlerPids, needServerTools, postFrom, rawRequest, securityProblems,
-  startServer, testArguments,
+  slowConnections, startServer, testArguments,
 } from "./support.mjs";
 
 const args = testArguments();
@@ -137,31 +137,15 @@ async function connections() {
     return;
   }
   const server = await startServer(args);
-  const slow = [];
-  let connected = 0;
+  let slow;
   try {
-    const header = "POST /api/assemble HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + "a".repeat(200);
-    for (let i = 0; i < SLOW; i++) {
-      const socket = net.connect({ port: server.port, host: "127.0.0.1" }, () => {
-        connected++;
-        socket.write("P");
-      });
-      socket.on("error", () => {});
-      slow.push(socket);
-      if (i % 500 === 499) await sleep(50);
-    }
-    let sent = 1;
-    const drip = setInterval(() => {
-      for (const socket of slow) if (!socket.destroyed) socket.write(header[sent % header.length]);
-      sent++;
-    }, 1000);
-    for (let i = 0; i < 200 && connected < SLOW; i++) await sleep(50);
-    const probe = await postFrom(server.port, "127.0.0.2", good, 5000);
+    slow = await slowConnections(server.port, SLOW);
+      const probe = await postFrom(server.port, "127.0.0.2", good, 5000);
     const page = await rawRequest(server.port, get("/"), { localAddress: "127.0.0.3", ms: 5000 });
-    clearInterval(drip);
-    console.log(`${connected} slow connections open; a request answered ${probe.status} in ` +
+    slow.stopDripping();
+    console.log(`${slow.connected} slow connections open; a request answered ${probe.status} in ` +
                 `${probe.elapsed.toFixed(0)} ms, the page ${page.status} in ${page.elapsed.toFixed(0)} ms`);
-    if (connected < SLOW) report("connections", `only ${connected} of ${SLOW} slow connections were taken`);
+    if (slow.connected < SLOW) report("connections", `only ${slow.connected} of ${SLOW} slow connections were taken`);
     if (probe.status !== 200 || probe.elapsed > 1000) {
       report("connections", `beside the slow connections: status ${probe.status} in ${probe.elapsed.toFixed(0)} ms`);
     }
@@ -169,7 +153,7 @@ async function connections() {
       report("connections", `the page beside them: status ${page.status} in ${page.elapsed.toFixed(0)} ms`);
     }
   } finally {
-    for (const socket of slow) socket.destroy();
+    slow?.close();
     await server.stop();
   }
 

@@ -6,19 +6,13 @@
 // build (tests/install_deps.sh installs emscripten, so under TARVIK_REQUIRE_TOOLS=1 that fails).
 import { existsSync, readFileSync } from "node:fs";
 import path from "node:path";
-import { deadline, fail, needServerTools, startServer, testArguments } from "./support.mjs";
+import { browserTest, deadline, startServer, testArguments } from "./support.mjs";
 
 const args = testArguments();
-const chromium = "/usr/bin/chromium";
-const playwright = path.join(args["source-dir"], "web", "node_modules", "playwright-core",
-                             "index.mjs");
-needServerTools(args, [
-  ...(existsSync(chromium) ? [] : ["chromium"]),
-  ...(existsSync(playwright) ? [] : ["web/node_modules (playwright-core)"]),
+deadline(120000, "the simulator test");
+const { check, problems, watch, launch, finish } = await browserTest(args, [
   ...(existsSync(path.join(args.docroot, "simulator.wasm")) ? [] : ["emscripten (em++)"]),
 ]);
-deadline(120000, "the simulator test");
-const { chromium: launcher } = await import(playwright);
 
 const program = [
   "        .org    0",                    // 1
@@ -52,18 +46,6 @@ const program = [
   "        ret",                          // 29
   "text:   .db     \"Hello\", 13, 10, 0", // 30
 ].join("\n") + "\n";
-
-const problems = [];
-const check = (ok, what) => { if (!ok) problems.push(what); };
-const consoleErrors = [];
-function watch(page, name) {
-  page.on("console", (message) => {
-    if (message.type() === "error" || message.type() === "warning") {
-      consoleErrors.push(`${name}: console ${message.type()}: ${message.text()}`);
-    }
-  });
-  page.on("pageerror", (error) => consoleErrors.push(`${name}: ${error.message}`));
-}
 
 const text = (page, selector) => page.$eval(selector, (element) => element.textContent);
 const simStatus = (page) => text(page, "#sim-status");
@@ -125,7 +107,7 @@ async function clickGutter(page, line) {
 
 const server = await startServer(args);
 const bareServer = await startServer({ ...args, docroot: `${args.docroot}-without-wasm` });
-const browser = await launcher.launch({ executablePath: chromium, args: ["--no-sandbox"] });
+const browser = await launch();
 try {
   const page = await browser.newPage({ viewport: { width: 1400, height: 900 } });
   watch(page, "page");
@@ -305,6 +287,5 @@ try {
   await server.stop();
   await bareServer.stop();
 }
-problems.push(...consoleErrors);
-if (problems.length > 0) fail(`${problems.length} problems:\n  ${problems.join("\n  ")}`);
+finish();
 console.log("loaded, stepped, broke, echoed, blinked, stepped over, ran to the cursor, reset");

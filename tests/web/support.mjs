@@ -49,6 +49,42 @@ export function needServerTools(args, more = []) {
   ]);
 }
 
+/// A page test in headless Chromium (Debian's, driven by playwright-core): skips (or fails)
+/// unless lighttpd, the built page, Chromium, playwright-core and whatever `more` lists as
+/// missing are there. `launch()` starts the browser; `watch(page, name)` keeps what the page
+/// reports as an error or a warning; `check(ok, what)` and `problems` gather what is wrong;
+/// `finish()` fails the test with all of it, the page's reports among them.
+export async function browserTest(args, more = []) {
+  const chromium = "/usr/bin/chromium";
+  const playwright = path.join(args["source-dir"], "web", "node_modules", "playwright-core",
+                               "index.mjs");
+  needServerTools(args, [
+    ...(existsSync(chromium) ? [] : ["chromium"]),
+    ...(existsSync(playwright) ? [] : ["web/node_modules (playwright-core)"]),
+    ...more,
+  ]);
+  const { chromium: launcher } = await import(playwright);
+  const problems = [];
+  const consoleErrors = [];
+  return {
+    problems,
+    check: (ok, what) => { if (!ok) problems.push(what); },
+    watch(page, name) {
+      page.on("console", (message) => {
+        if (message.type() === "error" || message.type() === "warning") {
+          consoleErrors.push(`${name}: console ${message.type()}: ${message.text()}`);
+        }
+      });
+      page.on("pageerror", (error) => consoleErrors.push(`${name}: ${error.message}`));
+    },
+    launch: () => launcher.launch({ executablePath: chromium, args: ["--no-sandbox"] }),
+    finish() {
+      problems.push(...consoleErrors);
+      if (problems.length > 0) fail(`${problems.length} problems:\n  ${problems.join("\n  ")}`);
+    },
+  };
+}
+
 /// Stops the test, and with it every server it started, after `ms` milliseconds.
 export function deadline(ms, what) {
   const timer = setTimeout(() => fail(`${what} took longer than ${ms} ms`), ms);
@@ -128,6 +164,45 @@ export async function startServer(args, settings = {}) {
   fail("lighttpd did not start");
 }
 
+/// Opens `count` connections to the server on `port` from 127.0.0.1 that send a request's
+/// header a byte a second and never end it, as a slow attacker does: `padding` long header
+/// bytes, and a pause of `pause` ms after every 500 connections opened. Returns once all are
+/// open, or after 10 s: `connected` counts those the server took, `stopDripping()` stops their
+/// bytes, `close()` stops them and closes every connection.
+export async function slowConnections(port, count, { padding = 200, pause = 50 } = {}) {
+  const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+  const header = "POST /api/assemble HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: " + "a".repeat(padding);
+  const sockets = [];
+  let connected = 0;
+  let drip;
+  const stopDripping = () => clearInterval(drip);
+  const close = () => {
+    stopDripping();
+    for (const socket of sockets) socket.destroy();
+  };
+  try {
+    for (let i = 0; i < count; i++) {
+      const socket = net.connect({ port, host: "127.0.0.1" }, () => {
+        connected++;
+        socket.write("P");
+      });
+      socket.on("error", () => {});
+      sockets.push(socket);
+      if (i % 500 === 499) await sleep(pause);
+    }
+    let sent = 1;
+    drip = setInterval(() => {
+      for (const socket of sockets) if (!socket.destroyed) socket.write(header[sent % header.length]);
+      sent++;
+    }, 1000);
+    for (let i = 0; i < 200 && connected < count; i++) await sleep(50);
+  } catch (error) {
+    close();
+    throw error;
+  }
+  return { get connected() { return connected; }, stopDripping, close };
+}
+
 /// Files left in a directory tree (directories themselves do not count).
 export function filesIn(dir) {
   if (!existsSync(dir)) return [];
@@ -141,14 +216,15 @@ export function filesIn(dir) {
 
 /// What the command line writes for `source`: the object as -cgi mode writes it (the records
 /// after the banner for hex, the file "stdout" otherwise), and the listing, error stream and
-/// exit status of a plain run with the same -F and -A.
-export function commandLine(args, source, format, argument) {
+/// exit status of a plain run with the same -F and -A, and the options of `extra`.
+export function commandLine(args, source, format, argument, extra = []) {
   // Room for the largest error stream a source within the request limit makes.
   const maxBuffer = 64 * 1024 * 1024;
   const dir = mkdtempSync(path.join(args.work, "cli-"));
   try {
     const options = [`-F${format}`];
     if (argument !== null && argument !== undefined) options.push(`-A${argument}`);
+    options.push(...extra);
     const sourceFile = path.join(dir, "prog.asm");
     writeFileSync(sourceFile, source);
     const cgi = spawnSync(args.tarvik, ["-cgi", ...options, "prog"], { cwd: dir, maxBuffer });

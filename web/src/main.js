@@ -1,4 +1,5 @@
-// The online assembler page: an editor, the format and its argument, and the panes that show
+// The online assembler page: an editor, the syntax, the format and its argument, and the panes
+// that show
 // what the handler answers. Everything the server sends is put into the page as text.
 import { EditorView, basicSetup } from "codemirror";
 import { EditorState, Prec } from "@codemirror/state";
@@ -36,17 +37,22 @@ start:  mov     a,#12h
 
 const $ = (id) => document.getElementById(id);
 const formatSelect = $("format");
+const syntaxSelect = $("syntax");
+// The source languages, as -fsyntax= names them; the first is the one a link without it means.
+const syntaxes = ["default", "intel"];
 const argumentInput = $("argument");
 const autoBox = $("auto");
 const statusLine = $("status");
 
-/// The page's state as the URL fragment holds it: format, argument (absent for none), source.
+/// The page's state as the URL fragment holds it: syntax (absent for the default one), format,
+/// argument (absent for none), source.
 function readFragment() {
   if (location.hash.length < 2) return null;
   const params = new URLSearchParams(location.hash.slice(1));
   if (!params.has("source")) return null;
   return {
     source: params.get("source"),
+    syntax: params.get("syntax") || syntaxes[0],
     format: params.get("format") || "hex",
     argument: params.has("argument") ? params.get("argument") : null,
   };
@@ -54,6 +60,7 @@ function readFragment() {
 
 function fragmentOf(state) {
   const params = new URLSearchParams();
+  if (state.syntax !== syntaxes[0]) params.set("syntax", state.syntax);
   params.set("format", state.format);
   if (state.argument !== null) params.set("argument", state.argument);
   params.set("source", state.source);
@@ -65,6 +72,7 @@ function readStorage() {
     const saved = JSON.parse(localStorage.getItem(STORAGE_KEY));
     if (saved && typeof saved.source === "string" && typeof saved.format === "string") {
       return { source: saved.source, format: saved.format,
+               syntax: typeof saved.syntax === "string" ? saved.syntax : syntaxes[0],
                argument: typeof saved.argument === "string" ? saved.argument : null };
     }
   } catch (_) {
@@ -76,6 +84,7 @@ function readStorage() {
 function currentState() {
   return {
     source: view.state.doc.toString(),
+    syntax: syntaxSelect.value,
     format: formatSelect.value,
     argument: argumentInput.disabled || argumentInput.value === "" ? null : argumentInput.value,
   };
@@ -208,7 +217,7 @@ function showDiagnostics(records) {
 
 let shownRuns = 0;
 
-function showResult(result, elapsed, source) {
+function showResult(result, elapsed, source, syntax) {
   lastResult = result;
   // How many results the page has shown: lets a script wait for the next one.
   statusLine.dataset.runs = String(++shownRuns);
@@ -226,7 +235,7 @@ function showResult(result, elapsed, source) {
   if (replacedNote !== null) parts.push(replacedNote);
   replacedNote = null;
   setStatus(parts.join(" · "), result.exit_status === 0 ? "" : "failed");
-  simulator?.assembled(result, source);
+  simulator?.assembled(result, source, syntax);
 }
 
 let sequence = 0;
@@ -257,7 +266,7 @@ async function assemble() {
     setStatus(`HTTP ${response.status}: ${message}`, "failed");
     return;
   }
-  showResult(body, elapsed, state.source);
+  showResult(body, elapsed, state.source, state.syntax);
 }
 
 let timer = null;
@@ -341,11 +350,13 @@ function newLineOneStep(view) {
 }
 
 const initial = readFragment() ?? readStorage() ?? { source: defaultSource, format: "hex",
-                                                      argument: null };
+                                                      syntax: syntaxes[0], argument: null };
 // The text as an example or the greeting left it: replacing it loses nothing.
 let pristineText = defaultSource;
 if (objectFileNames[initial.format] === undefined) initial.format = "hex";
 formatSelect.value = initial.format;
+if (!syntaxes.includes(initial.syntax)) initial.syntax = syntaxes[0];
+syntaxSelect.value = initial.syntax;
 argumentInput.value = initial.argument ?? "";
 applyFormat();
 
@@ -393,6 +404,10 @@ showReference(view.state);
 
 formatSelect.addEventListener("change", () => {
   applyFormat();
+  saveState();
+  assembleNow();
+});
+syntaxSelect.addEventListener("change", () => {
   saveState();
   assembleNow();
 });

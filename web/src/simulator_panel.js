@@ -260,7 +260,7 @@ export function createSimulatorPanel(view, pane, toggle) {
 
   /// Takes a good assembly of the editor's text: a new object starts a fresh chip; the same
   /// object with another listing (a comment edited) keeps the chip where it is.
-  async function take(result, source) {
+  async function take(result, source, syntax) {
     if (view.state.doc.toString() !== source) return;
     let { object, listing } = result;
     if (result.format !== "hex") {
@@ -268,7 +268,7 @@ export function createSimulatorPanel(view, pane, toggle) {
         const response = await fetch("api/assemble", {
           method: "POST",
           headers: { "Content-Type": "application/json" },
-          body: JSON.stringify({ version: 1, source, format: "hex", argument: null }),
+          body: JSON.stringify({ version: 1, source, syntax, format: "hex", argument: null }),
         });
         const body = await response.json();
         if (!response.ok || body.exit_status !== 0) return;
@@ -517,9 +517,9 @@ export function createSimulatorPanel(view, pane, toggle) {
     toggle.setAttribute("aria-pressed", String(visible));
     toggle.textContent = visible ? "Object and listing" : "Simulator";
     if (visible && pendingResult && exports) {
-      const { result, source } = pendingResult;
+      const { result, source, syntax } = pendingResult;
       pendingResult = null;
-      take(result, source);
+      take(result, source, syntax);
     }
   }
   toggle.addEventListener("click", () => show(pane.hidden));
@@ -540,8 +540,8 @@ export function createSimulatorPanel(view, pane, toggle) {
   }
 
   return {
-    /// The page's latest assembly of `source`.
-    assembled(result, source) {
+    /// The page's latest assembly of `source`, read in `syntax`.
+    assembled(result, source, syntax) {
       if (result.exit_status !== 0 || !result.completed) {
         if (program) {
           stop();
@@ -555,10 +555,10 @@ export function createSimulatorPanel(view, pane, toggle) {
         return;
       }
       if (!exports || pane.hidden) {
-        pendingResult = { result, source };
+        pendingResult = { result, source, syntax };
         return;
       }
-      take(result, source);
+      take(result, source, syntax);
     },
   };
 }

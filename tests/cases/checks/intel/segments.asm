@@ -25,4 +25,5 @@ VAR3:   DS 1                    ; BYTES:
         DB 1                    ; ERROR: DB and DW belong in a code segment
         NOP                     ; ERROR: Instruction outside a code segment
         CSEG                    ; BYTES:
+        DBIT 1                  ; ERROR: DBIT reserves bits: it belongs in BSEG or a BIT segment
         NOP                     ; BYTES: 00

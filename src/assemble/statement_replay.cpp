@@ -174,6 +174,7 @@ void Parser::replay_statement_record() {
   jumps_replayed_ = 0;
   macros_.start_pass(state_.current_pass);
   frames_.clear();
+  in_place_frames_ = 0;
   conditionals_.rewind();
   checking_ = false;
   recording_ = false;

@@ -207,6 +207,8 @@ Lexer::Cursor Lexer::mark() const {
   cursor.numbers = numbers_met_.size();
   cursor.names = names_met_.size();
   cursor.far = far_offsets_.size();
+  cursor.line_first_record = line_first_record_;
+  cursor.previous_first_record = previous_first_record_;
   cursor.line_number = state_.line_number;
   cursor.newline_pending = newline_pending_;
   return cursor;
@@ -222,6 +224,8 @@ void Lexer::seek(const Cursor& cursor) {
   numbers_replayed_ = cursor.numbers;
   names_replayed_ = cursor.names;
   far_replayed_ = cursor.far;
+  line_first_record_ = cursor.line_first_record;
+  previous_first_record_ = cursor.previous_first_record;
   state_.line_number = cursor.line_number;
   newline_pending_ = cursor.newline_pending;
   line_finished_ = false;

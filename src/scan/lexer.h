@@ -126,6 +126,8 @@ class Lexer final : public SourcePosition {
     std::size_t numbers = 0;
     std::size_t names = 0;
     std::size_t far = 0;
+    std::size_t line_first_record = 0;
+    std::size_t previous_first_record = 0;
     int line_number = 1;
     bool newline_pending = false;
   };

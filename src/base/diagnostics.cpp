@@ -9,6 +9,15 @@ namespace tarvik {
 
 namespace {
 
+/// The line being read, told apart from every other: a line of a macro's expansion has the
+/// number of its line in the expansion, and the file of the line that called it.
+std::string line_key(const RunState& state) {
+  std::string key = std::to_string(state.source_file) + ':' + std::to_string(state.line_number);
+  key += ':';
+  key += state.source_name;
+  return key;
+}
+
 std::string_view severity_word(Severity severity) {
   // A fatal diagnostic is an error that ends the run; editors know "error" and "warning".
   return severity == Severity::warning ? "warning" : "error";
@@ -66,13 +75,20 @@ void write_source_line(TextSink& out, std::string_view source, const SourceLineV
 
 Diagnostics::Showing Diagnostics::showing(Severity severity) {
   if (error_limit_ == 0) return Showing::shown;
-  const std::uint64_t line =
-      (std::uint64_t{state_.source_file} << 32) | static_cast<std::uint32_t>(state_.line_number);
+  // The second pass reads again a line that had an error in the first, and says nothing new
+  // of it; a warning there hides only the same warning again. So a line whose first reading
+  // gave a warning alone still reports its errors, and the run fails as the plain form's does.
+  const bool warning = severity == Severity::warning;
   if (state_.current_pass == Pass::define) {
-    first_pass_lines_.insert(line);
-  } else if (first_pass_lines_.contains(line)) {
-    // Said already, when the first pass read the line.
-    return Showing::repeated;
+    (warning ? first_pass_warning_lines_ : first_pass_error_lines_).insert(line_key(state_));
+  } else if ((!first_pass_error_lines_.empty() ||
+              (warning && !first_pass_warning_lines_.empty()))) {
+    const std::string key = line_key(state_);
+    if (first_pass_error_lines_.contains(key) ||
+        (warning && first_pass_warning_lines_.contains(key))) {
+      // Said already, when the first pass read the line.
+      return Showing::repeated;
+    }
   }
   if (severity == Severity::warning) return Showing::shown;
   if (errors_shown_ >= error_limit_) {

@@ -166,8 +166,10 @@ class Diagnostics {
   int errors_shown_ = 0;
   int errors_hidden_ = 0;
   bool last_repeated_ = false;
-  /// The lines (file number and line) that had a diagnostic in the first pass.
-  std::unordered_set<std::uint64_t> first_pass_lines_;
+  /// The lines that had an error, and those that had a warning, in the first pass: each by
+  /// its file, its line and the name of the expansion it stands in (line_key).
+  std::unordered_set<std::string> first_pass_error_lines_;
+  std::unordered_set<std::string> first_pass_warning_lines_;
   const SourcePosition* position_ = nullptr;
   DiagnosticForm form_ = DiagnosticForm::plain;
   std::string file_name_;

@@ -208,5 +208,32 @@ TEST(KeepGoing, AnOverlapKeepsTheAddressesItsLineFilledBeforeIt) {
                          {6, 2, "address 2001h is filled already, by line 4"}});
 }
 
+// A line of a macro's expansion is told apart from the line of the file that has its number,
+// and a warning of the first pass hides no error of the second: each error below is reported,
+// and the run fails as the plain form's does.
+TEST(KeepGoing, ExpansionLinesAndFirstPassWarningsHideNoError) {
+  AssembleOptions options;
+  options.diagnostic_form = DiagnosticForm::gnu;
+  options.file_name = "prog.a51";
+  options.syntax = Syntax::intel;
+  const std::string put = "PUT MACRO N\n\tMOV R7,#N\n\tENDM\n";
+  struct Case {
+    std::string source;
+    std::vector<Place> places;
+  };
+  const Case cases[] = {
+      {"$EFINE\n" + put + "\tPUT 300\n",
+       {{1, 1, "Unknown control $EFINE ignored"}, {1, 10, "value 300 is outside -127..255"}}},
+      {"\tMVO A, #1\n" + put + "\tPUT 300\n",
+       {{1, 2, "unknown instruction 'MVO'"}, {1, 10, "value 300 is outside -127..255"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    const AssembleResult r = assemble_in_memory(c.source, options);
+    expect_places(r, c.places);
+    EXPECT_EQ(r.exit_status, 1);
+  }
+}
+
 }  // namespace
 }  // namespace tarvik

@@ -74,6 +74,7 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
                                warnings_ == WarningMode::off);
 
   bool completed = false;
+  bool stopped = false;
   try {
     if (announce_pass && attempt == 0) announce_pass(1);
     parser.parse_source();
@@ -116,9 +117,12 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
       completed = !first_pass_failed && parser.recovered_errors() == 0;
     }
   } catch (const FatalError&) {
+  } catch (const Parser::TooManyErrors&) {
+    stopped = true;
   }
   recorded_lines_ = parser.lines_written_from_record();
   diag.write_hidden_count();
+  if (stopped) diag.write_stopped(Parser::stop_after_errors);
   diag.report_omitted();
   // The name of the file being read lives with the files of this run.
   state_.source_file = 0;

@@ -150,6 +150,8 @@ void Parser::stack_overflow() {
 
 void Parser::syntax_error(int expected) {
   const int found = peek();
+  // Past the errors that are shown, an explanation would only be thrown away.
+  if (!diag_.wants_detail()) diag_.parser_error("syntax error");
   const std::size_t start = lexer_.token_offset();
   // The end of a line or of the input is a place between characters, not a range.
   const bool at_end = found == '\n' || found == end_of_input;
@@ -297,6 +299,7 @@ void Parser::parse_line_recovering(bool intel) {
     expr_pieces_.clear();
     // The line counts as one, as a line parsed to its end does.
     depth_ = depth + 1;
+    if (state_.error_count >= stop_after_errors) throw TooManyErrors{};
   }
 }
 

@@ -75,6 +75,11 @@ class Parser {
   /// that it defines) takes the location counter so that no use of it is reported as well,
   /// and the listing and the object receive nothing more.
   void set_recovery(bool recover) { recover_ = recover; }
+  /// Thrown, past every line's recovery, when a run that goes on after its errors has
+  /// counted `stop_after_errors` of them: counting more would tell a reader nothing, and
+  /// each costs a line passed over.
+  struct TooManyErrors {};
+  static constexpr int stop_after_errors = 10000;
   /// The fatal errors that the passes went on after.
   int recovered_errors() const { return recovered_errors_; }
 

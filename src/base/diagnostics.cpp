@@ -112,6 +112,16 @@ void Diagnostics::write_hidden_count() {
   write_count_note(message, Severity::error);
 }
 
+void Diagnostics::write_stopped(int errors) {
+  const std::string message = "assembly stopped after " + std::to_string(errors) + " errors";
+  if (form_ != DiagnosticForm::gnu) {
+    err_.write(message);
+    err_.write(".\n");
+    err_.flush();
+  }
+  write_count_note(message, Severity::error);
+}
+
 void Diagnostics::write_count_note(std::string_view text, Severity record_severity) {
   if (form_ == DiagnosticForm::gnu) {
     err_.write(file_name_.empty() ? std::string_view("<source>") : std::string_view(file_name_));

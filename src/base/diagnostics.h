@@ -122,6 +122,8 @@ class Diagnostics {
   }
   /// "N more errors not shown", when the limit hid some.
   void write_hidden_count();
+  /// "assembly stopped after N errors": a run that went on after its errors gave up.
+  void write_stopped(int errors);
   /// Whether the diagnostic reported last repeated one of the first pass; such a fatal error
   /// was counted when the first pass found it.
   bool last_repeated() const { return last_repeated_; }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -206,6 +207,30 @@ TEST(KeepGoing, AnOverlapKeepsTheAddressesItsLineFilledBeforeIt) {
       "\t.org 2004h\n\tnop\n\t.org 2000h\n\t.db 1, 2, 3, 4, 5, 6\n\t.org 2001h\n\tnop\n", true);
   expect_places(result, {{4, 2, "address 2004h is filled already, by line 2"},
                          {6, 2, "address 2001h is filled already, by line 4"}});
+}
+
+// Counting errors without end tells nobody more: a run that goes on after its errors stops at
+// 10,000 and says so (a 60-byte source that repeats a wrong line a million times took seconds).
+TEST(KeepGoing, TenThousandErrorsStopTheRun) {
+  const std::string source = "\t.rept 1000\n\t.rept 1000\n\tmvo\n\t.endm\n\t.endm\n";
+  const AssembleResult r = assemble_with(source, true);
+  EXPECT_EQ(r.error_count, 10000);
+  EXPECT_EQ(r.exit_status, 1);
+  ASSERT_EQ(r.records.size(), 52u);
+  EXPECT_EQ(r.records[50].message, "9950 more errors not shown");
+  EXPECT_EQ(r.records[51].message, "assembly stopped after 10000 errors");
+  EXPECT_TRUE(
+      r.diagnostics.ends_with("prog.asm: note: 9950 more errors not shown\nprog.asm: "
+                              "note: assembly stopped after 10000 errors\n"))
+      << r.diagnostics.substr(r.diagnostics.size() - 200);
+  const AssembleResult plain = assemble_with(source, true, DiagnosticForm::plain);
+  EXPECT_TRUE(plain.diagnostics.ends_with(
+      "9950 more errors not shown.\nassembly stopped after 10000 errors.\n"));
+  // Without going on, the first error ends the run as it always did.
+  const AssembleResult first = assemble_with(source, false, DiagnosticForm::plain);
+  EXPECT_EQ(first.exit_status, 1);
+  EXPECT_EQ(std::count(first.diagnostics.begin(), first.diagnostics.end(), '\n'), 1)
+      << first.diagnostics;
 }
 
 // A line of a macro's expansion is told apart from the line of the file that has its number,

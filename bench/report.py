@@ -128,13 +128,13 @@ def main():
                                                               per_line[name] * 1e9))
     if "scale_10k" in per_line and "scale_100k" in per_line:
         g = per_line["scale_100k"] / per_line["scale_10k"]
-        print("  growth 10k -> 100k: %.2f x   goal <= 1.5: %s" % (g, verdict(g <= 1.5)))
+        print("  growth 10k -> 100k: %.2f x   (measured)" % g)
     if "scale_100k" in per_line and "scale_1m" in per_line:
         print("  growth 100k -> 1m:  %.2f x   (measured)" %
               (per_line["scale_1m"] / per_line["scale_100k"]))
     if "scale_10k" in per_line and "scale_1m" in per_line:
         g = per_line["scale_1m"] / per_line["scale_10k"]
-        print("  growth 10k -> 1m:   %.2f x   goal <= 1.5: %s" % (g, verdict(g <= 1.5)))
+        print("  growth 10k -> 1m:   %.2f x   goal <= 1.3: %s" % (g, verdict(g <= 1.3)))
     # The symbol table starts with 1000 buckets and doubles them whenever it holds more than
     # MAX_LOAD names a bucket, so a bucket stays within its cache line at any size.
     symbols = {}

@@ -11,6 +11,27 @@
 
 namespace tarvik {
 
+namespace {
+
+/// The part of the addresses from..last that one 64-bit word of the address map holds: the
+/// word, its bits of those addresses, and the last address it holds.
+struct MapSpan {
+  std::size_t word;
+  std::uint64_t mask;
+  std::int64_t to;
+};
+inline MapSpan map_span(std::int64_t from, std::int64_t last) {
+  const auto word = static_cast<std::size_t>(from >> 6);
+  const auto low = static_cast<unsigned>(from & 63);
+  const std::int64_t to = std::min<std::int64_t>(last, static_cast<std::int64_t>(word) * 64 + 63);
+  const auto width = static_cast<unsigned>(to - from + 1);
+  const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
+                             << low;
+  return {word, mask, to};
+}
+
+}  // namespace
+
 void CodeEmitter::mark_used(std::int32_t count) {
   // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
   const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
@@ -19,12 +40,7 @@ void CodeEmitter::mark_used(std::int32_t count) {
   if (!fillers_) fillers_ = std::make_unique_for_overwrite<Filler[]>(address_count);
   const Filler filler{state_.line_number, state_.source_file};
   for (std::int64_t from = first; from <= last;) {
-    const auto word = static_cast<std::size_t>(from >> 6);
-    const auto low = static_cast<unsigned>(from & 63);
-    const std::int64_t to = std::min<std::int64_t>(last, static_cast<std::int64_t>(word) * 64 + 63);
-    const auto width = static_cast<unsigned>(to - from + 1);
-    const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
-                               << low;
+    const auto [word, mask, to] = map_span(from, last);
     if (const std::uint64_t covered = used_map_[word] & mask; covered != 0) {
       // The first address covered already is where the overlap is reported; the ones before
       // it are this line's, as a run that goes on after the report expects.
@@ -69,12 +85,7 @@ bool CodeEmitter::overlaps(std::vector<std::uint64_t>& used, std::int32_t addres
   const std::int64_t first = std::max<std::int64_t>(address, 0);
   const std::int64_t last = std::min<std::int64_t>(std::int64_t{address} + count - 1, 0xFFFF);
   for (std::int64_t from = first; from <= last;) {
-    const auto word = static_cast<std::size_t>(from >> 6);
-    const auto low = static_cast<unsigned>(from & 63);
-    const std::int64_t to = std::min<std::int64_t>(last, static_cast<std::int64_t>(word) * 64 + 63);
-    const auto width = static_cast<unsigned>(to - from + 1);
-    const std::uint64_t mask = (width == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width) - 1)
-                               << low;
+    const auto [word, mask, to] = map_span(from, last);
     if ((used[word] & mask) != 0) return true;
     used[word] |= mask;
     from = to + 1;

@@ -94,8 +94,7 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   diag.keep_going(keep_going_ ? error_limit : 0);
   parser.set_recovery(keep_going_);
   // The warnings look at what the second pass parses: with them, it parses every line.
-  const bool record_statements =
-      statement_record_ && syntax_ == Syntax::standard && warnings_ == WarningMode::off;
+  const bool record_statements = statement_record_ && warnings_ == WarningMode::off;
   parser.keep_statement_record(record_statements);
   // Without a record of the tokens the second pass scans the lines it parses again: a
   // diagnostic that shows its place in the line would find no token's end there, and an

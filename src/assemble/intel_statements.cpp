@@ -118,7 +118,12 @@ int Parser::parse_intel_source() {
   for (;;) {
     if (!conditionals_.assembling()) skip_lines();
     if (end_seen_) break;
-    if (take_control_line()) continue;
+    if (take_control_line()) {
+      // Controls, preprocessor lines and C declarations change what the lines after them
+      // read (the listing, the names, the files): the record does not follow them.
+      if (recording_) stop_recording();
+      continue;
+    }
     if (peek() == end_of_input) {
       if (!lexer_.in_included_source()) break;
       leave_included_file();
@@ -149,6 +154,7 @@ int Parser::parse_intel_source() {
 ///         |  TK_IDENT MACRO names        |  TK_IDENT arguments (a macro call)
 void Parser::parse_intel_line() {
   const StackCheck check(depth_);
+  if (recording_) start_recorded_line();
   SymbolEntry* label = nullptr;
   bool empty = false;
   std::int32_t count = 0;
@@ -158,6 +164,7 @@ void Parser::parse_intel_line() {
     SymbolEntry& name = *peek_value().symbol;
     shift();
     if (!macros_.empty() && macro_named(name) != nullptr) {
+      if (recording_) stop_recording();
       prepare_macro_call(name);
       definition = true;
     } else if (peek() == ':') {
@@ -172,10 +179,12 @@ void Parser::parse_intel_line() {
       if (peek() == TK_IDENT && !macros_.empty() && macro_named(*peek_value().symbol) != nullptr) {
         SymbolEntry& called = *peek_value().symbol;
         shift();
+        if (recording_) stop_recording();
         prepare_macro_call(called);
         definition = true;
       }
     } else if (peek() == TK_MACRO) {
+      if (recording_) stop_recording();
       shift();
       pending_params_ = parse_name_list();
       reduce(3);
@@ -199,13 +208,17 @@ void Parser::parse_intel_line() {
   const std::string_view text = peek_value().text;
   shift();
   reduce(empty ? 1 : 2);
-  list_statement(text, !empty && !end_seen_ && !addressless);
+  const bool show_address = !empty && !end_seen_ && !addressless;
+  if (recording_) record_listing(text, show_address);
+  list_statement(text, show_address);
 
   std::int32_t& counter = current_counter();
   if (label != nullptr && state_.current_pass == Pass::define) {
     define_symbol(*label, counter, SymbolKind::label);
   }
   note_absolute_use(counter, count);
+  // Every recorded line stands in the code space: a segment's selection ends the record.
+  if (recording_) record_line(count);
   if (space_ == Space::code) {
     emitter_.advance_location(count);
   } else {
@@ -215,6 +228,7 @@ void Parser::parse_intel_line() {
   emitter_.clear_line_bytes();
   reduce(label != nullptr ? 3 : 1);
   finish_line_actions();
+  if (recording_) line_cursor_ = lexer_.mark();
 }
 
 ///  statement ::= ORG expr | DB byte_list | DW word_list | DS expr | DBIT expr | END
@@ -242,6 +256,7 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       const std::int32_t origin = parse_address_expr();
       reduce(2);
       if (space_ == Space::code) {
+        line_flags_ |= StatementRecord::origin;
         emitter_.location_counter = origin;
         emitter_.clear_line_bytes();
         emitter_.set_object_address(origin);
@@ -277,6 +292,7 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       if (count < 0) diag_.fatal("Skip count is negative");
       reduce(2);
       if (space_ == Space::code) {
+        line_flags_ |= StatementRecord::skip;
         emitter_.set_object_address(
             static_cast<std::int32_t>(static_cast<std::uint32_t>(emitter_.location_counter) +
                                       static_cast<std::uint32_t>(count)));
@@ -296,6 +312,8 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       end_seen_ = true;
       return 0;
     case TK_USING: {
+      // The bank's register names change their values in both passes, where USING stands.
+      if (recording_) stop_recording();
       shift();
       const std::int32_t bank = parse_address_expr();
       reduce(2);
@@ -310,6 +328,8 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_XSEG:
     case TK_BSEG:
     case TK_RSEG:
+      // The counters of the other spaces and the segments' are the record's no longer.
+      if (recording_) stop_recording();
       parse_segment_selection(first);
       return 0;
     case TK_NAME:
@@ -332,9 +352,11 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_REPT:
     case TK_IRP:
     case TK_IRPC:
+      if (recording_) stop_recording();
       parse_repeat(first);
       return 0;
     case TK_EXITM:
+      if (recording_) stop_recording();
       shift();
       reduce(1);
       exit_macro();
@@ -350,16 +372,18 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
       }
       diag_.fatal("LOCAL outside a macro body");
     case TK_IF:
-      parse_conditional(ConditionalWord::if_word, 0);
-      return 0;
     case TK_ELSE:
-      parse_conditional(ConditionalWord::else_word, 0);
-      return 0;
     case TK_ENDIF:
-      parse_conditional(ConditionalWord::endif_word, 0);
+      // The lines that a condition leaves out are in no record.
+      if (recording_) stop_recording();
+      parse_conditional(first == TK_IF     ? ConditionalWord::if_word
+                        : first == TK_ELSE ? ConditionalWord::else_word
+                                           : ConditionalWord::endif_word,
+                        0);
       return 0;
     default:
       if (is_condition_word(first)) {
+        if (recording_) stop_recording();
         parse_intel_conditional(first);
         return 0;
       }
@@ -498,6 +522,7 @@ void Parser::parse_intel_definition(SymbolEntry& name) {
     case TK_CODE:
       break;
     case TK_SEGMENT:
+      if (recording_) stop_recording();
       parse_segment_declaration(name);
       return;
     default:
@@ -522,6 +547,8 @@ void Parser::parse_intel_definition(SymbolEntry& name) {
     shift();
     if (peek() != '\n') syntax_error();
     reduce(3);
+    // The lexer reads the name as the register from here on, in the first pass's tokens.
+    if (recording_) stop_recording();
     lexer_.alias_register(name, reg);
     return;
   }
@@ -531,7 +558,9 @@ void Parser::parse_intel_definition(SymbolEntry& name) {
   reduce(3);
   if (!value.defined) undefined_in_pass_one();
   // SET names keep the kind of .flag: they may be given a new value further down.
-  define_symbol(name, value.number, word == TK_SET ? SymbolKind::flag : SymbolKind::equ);
+  const SymbolKind kind = word == TK_SET ? SymbolKind::flag : SymbolKind::equ;
+  if (recording_) record_intel_definition(name, value.number, kind);
+  define_symbol(name, value.number, kind);
 }
 
 ///  value ::= expr | expr TK_BITSEL

@@ -217,8 +217,7 @@ int Parser::parse_source() {
   } else {
     recording_ = false;
   }
-  // The record is of the default syntax alone; its first line begins where the source does.
-  if (state_.syntax == Syntax::intel) recording_ = false;
+  // The record's first line begins where the source does.
   if (recording_) {
     record_ = StatementRecords{};
     line_cursor_ = lexer_.mark();
@@ -307,14 +306,7 @@ void Parser::parse_line_recovering(bool intel) {
 ///         |  statement
 void Parser::parse_line() {
   const StackCheck check(depth_);
-  if (recording_) {
-    line_spoilt_ = false;
-    line_flags_ = 0;
-    line_jumps_ = jump_choices_.size();
-    line_unknowns_ = 0;
-    line_fixups_.clear();
-    refresh_values_final();
-  }
+  if (recording_) start_recorded_line();
   SymbolEntry* label = nullptr;
   int shifted = 0;
   if (peek() == TK_IDENT) {

@@ -180,6 +180,16 @@ class Parser {
   }
   /// `intel`: the line is an Intel-style one (parse_intel_line).
   void parse_line_recovering(bool intel);
+  /// parse_line_or_recover for a line of the syntax that the run reads.
+  void parse_any_line_or_recover() {
+    if (state_.syntax != Syntax::intel) {
+      parse_line_or_recover();
+    } else if (recover_) {
+      parse_line_recovering(true);
+    } else {
+      parse_intel_line();
+    }
+  }
   /// The name that begins a line when macros are defined or it is "call": a macro call (no
   /// label; parse_statement takes it), the generic CALL (`shifted` set), or a label.
   [[gnu::noinline]] SymbolEntry* parse_line_word(SymbolEntry& name, int& shifted);
@@ -259,8 +269,20 @@ class Parser {
   }
   /// The bit address of bit `bit` of `base`, with its checks where values_final().
   std::int32_t bit_address_of(std::int32_t base, int bit, std::size_t at);
+  /// Where a recorded line begins: nothing of it noted yet.
+  void start_recorded_line() {
+    line_spoilt_ = false;
+    line_flags_ = 0;
+    line_jumps_ = jump_choices_.size();
+    line_unknowns_ = 0;
+    line_fixups_.clear();
+    refresh_values_final();
+  }
   /// The first pass's row for the line just parsed, before the counter moves on by `count`.
   void record_line(std::int32_t count);
+  /// An Intel-style definition of `name` that the record can hold: one that gives a name no
+  /// line has defined before, or a SET name its new value; any other ends the recording.
+  void record_intel_definition(SymbolEntry& name, std::int32_t value, SymbolKind kind);
   /// Gives the line's fixups their places among its `byte_count` bytes; false when one has
   /// none.
   bool place_fixups(std::size_t byte_count);

@@ -97,6 +97,17 @@ void Parser::record_definition(SymbolEntry& entry, std::int32_t value, SymbolKin
   line_flags_ |= StatementRecord::defines;
 }
 
+void Parser::record_intel_definition(SymbolEntry& name, std::int32_t value, SymbolKind kind) {
+  // A predefined register declared again has the new value from here on in the first pass,
+  // but in the second already above this line, where no line sets it again. A SET name set
+  // before is set again by the second pass where each of its lines stands.
+  if (name.defined() && name.kind != SymbolKind::flag) {
+    stop_recording();
+    return;
+  }
+  record_definition(name, value, kind);
+}
+
 void Parser::record_line(std::int32_t count) {
   // An included file, an expansion or a macro's definition reads lines that the record does
   // not hold: from here on the second pass parses again, as it always did.
@@ -180,6 +191,7 @@ void Parser::replay_statement_record() {
   recording_ = false;
   emitter_.keep_first_pass_bytes(false);
   refresh_values_final();
+  if (state_.syntax == Syntax::intel) start_intel_pass();
 
   const std::string_view source = lexer_.source_text();
   const std::uint8_t* next_byte = record_.bytes.data();
@@ -196,7 +208,7 @@ void Parser::replay_statement_record() {
       lexer_.seek(*cursor++);
       lookahead_ = no_lookahead;
       depth_ = first ? 1 : 2;
-      parse_line_or_recover();
+      parse_any_line_or_recover();
       first = false;
       continue;
     }
@@ -208,7 +220,7 @@ void Parser::replay_statement_record() {
         lexer_.seek(line_start);
         lookahead_ = no_lookahead;
         depth_ = first ? 1 : 2;
-        parse_line_or_recover();
+        parse_any_line_or_recover();
         first = false;
         continue;
       }

@@ -260,46 +260,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A run that goes on after its errors, without warnings, writes from the record as well:
   // with and without it, the same bytes at the same addresses, rows, diagnostics and records.
-  // The record is of the default syntax only.
-  if (!intel) {
-    struct GoingOn {
-      RecordingWriter writer;
-      tarvik::TextSink listing;
-      tarvik::TextSink diagnostics;
-      std::vector<tarvik::DiagnosticRecord> records;
-      bool completed = false;
-      int errors = 0;
-    };
-    std::array<GoingOn, 2> going_on;
-    for (std::size_t use_record = 0; use_record < 2; ++use_record) {
-      GoingOn& run = going_on[use_record];
-      tarvik::Assembly assembly(source, run.writer, with_listing ? &run.listing : nullptr,
-                                run.diagnostics);
-      assembly.set_diagnostic_form(tarvik::DiagnosticForm::gnu, options.file_name);
-      assembly.set_source_identity(options.source_identity);
-      assembly.set_include_resolver(&files);
-      assembly.set_syntax(syntax);
-      assembly.set_keep_going(true);
-      assembly.record_diagnostics(run.records);
-      assembly.set_statement_record(use_record == 1);
-      run.completed = assembly.run();
-      run.errors = assembly.state().error_count;
-    }
-    const GoingOn& parsed = going_on[0];
-    const GoingOn& recorded = going_on[1];
-    require(recorded.completed == parsed.completed && recorded.errors == parsed.errors,
-            "record: another outcome");
-    require(recorded.writer.bytes == parsed.writer.bytes, "record: other bytes");
-    require(recorded.listing.text() == parsed.listing.text(), "record: other rows");
-    require(recorded.diagnostics.text() == parsed.diagnostics.text(), "record: other diagnostics");
-    require(recorded.records.size() == parsed.records.size(), "record: other records");
-    for (std::size_t i = 0; i < parsed.records.size(); ++i) {
-      const tarvik::DiagnosticRecord& a = recorded.records[i];
-      const tarvik::DiagnosticRecord& b = parsed.records[i];
-      require(a.line == b.line && a.column == b.column && a.end_column == b.end_column &&
-                  a.message == b.message && a.hint == b.hint && a.file == b.file,
-              "record: another diagnostic record");
-    }
+  struct GoingOn {
+    RecordingWriter writer;
+    tarvik::TextSink listing;
+    tarvik::TextSink diagnostics;
+    std::vector<tarvik::DiagnosticRecord> records;
+    bool completed = false;
+    int errors = 0;
+  };
+  std::array<GoingOn, 2> going_on;
+  for (std::size_t use_record = 0; use_record < 2; ++use_record) {
+    GoingOn& run = going_on[use_record];
+    tarvik::Assembly assembly(source, run.writer, with_listing ? &run.listing : nullptr,
+                              run.diagnostics);
+    assembly.set_diagnostic_form(tarvik::DiagnosticForm::gnu, options.file_name);
+    assembly.set_source_identity(options.source_identity);
+    assembly.set_include_resolver(&files);
+    assembly.set_syntax(syntax);
+    assembly.set_keep_going(true);
+    assembly.record_diagnostics(run.records);
+    assembly.set_statement_record(use_record == 1);
+    run.completed = assembly.run();
+    run.errors = assembly.state().error_count;
+  }
+  const GoingOn& parsed = going_on[0];
+  const GoingOn& recorded = going_on[1];
+  require(recorded.completed == parsed.completed && recorded.errors == parsed.errors,
+          "record: another outcome");
+  require(recorded.writer.bytes == parsed.writer.bytes, "record: other bytes");
+  require(recorded.listing.text() == parsed.listing.text(), "record: other rows");
+  require(recorded.diagnostics.text() == parsed.diagnostics.text(), "record: other diagnostics");
+  require(recorded.records.size() == parsed.records.size(), "record: other records");
+  for (std::size_t i = 0; i < parsed.records.size(); ++i) {
+    const tarvik::DiagnosticRecord& a = recorded.records[i];
+    const tarvik::DiagnosticRecord& b = parsed.records[i];
+    require(a.line == b.line && a.column == b.column && a.end_column == b.end_column &&
+                a.message == b.message && a.hint == b.hint && a.file == b.file,
+            "record: another diagnostic record");
   }
 
   tarvik::TextSink registry_messages;

@@ -33,7 +33,8 @@ struct Outcome {
 /// errors in the gnu form.
 enum class Reporting { plain, plain_with_records, going_on };
 
-Outcome assemble(const std::string& source, bool use_record, Reporting reporting) {
+Outcome assemble(const std::string& source, bool use_record, Reporting reporting,
+                 Syntax syntax = Syntax::standard) {
   test::RecordingWriter writer;
   TextSink listing;
   TextSink diagnostics;
@@ -41,6 +42,7 @@ Outcome assemble(const std::string& source, bool use_record, Reporting reporting
   Outcome outcome;
   Assembly assembly(source, writer, &listing, diagnostics);
   assembly.set_statement_record(use_record);
+  assembly.set_syntax(syntax);
   if (reporting != Reporting::plain) assembly.record_diagnostics(outcome.records);
   assembly.write_symbols_to(symbols);
   if (reporting == Reporting::going_on) {
@@ -61,6 +63,7 @@ struct Row {
   const char* name;
   std::string source;
   bool recorded;  ///< Whether the record serves the second pass at all.
+  Syntax syntax = Syntax::standard;
 };
 
 std::vector<Row> rows() {
@@ -214,6 +217,89 @@ std::vector<Row> rows() {
        "\t.endif\n"
        "\tsjmp $\n",
        false},
+      {"intel_names_defined_further_down",
+       "COUNT EQU 10\n"
+       "LED BIT P1.0\n"
+       "PORT DATA 90H\n"
+       "V SET 1\n"
+       " ORG 0\n"
+       "START: JMP MAIN\n"
+       " CALL SUB\n"
+       " SJMP LATER\n"
+       " AJMP LATER\n"
+       " LJMP LATER\n"
+       " MOV DPTR,#TABLE\n"
+       " MOV A,#COUNT\n"
+       " SETB LED\n"
+       " MOV PORT,A\n"
+       " MOV A,#V\n"
+       "V SET V+1\n"
+       " MOV A,#V\n"
+       " MOV A,#W\n"
+       "W SET 3\n"
+       "MAIN: DJNZ R7,MAIN\n"
+       " CJNE A,#3,LATER\n"
+       " DS 4\n"
+       "LATER: NOP\n"
+       " MOV A,#LOW(TABLE)\n"
+       "SUB: RET\n"
+       "TABLE: DB 1,2,\"ab\",COUNT\n"
+       " DW TABLE,LATER,START\n"
+       " NAME PROG\n"
+       " PUBLIC SUB\n"
+       " END START\n"
+       " NOP\n",
+       true, Syntax::intel},
+      {"intel_checks_that_fail_on_later_names",
+       " ORG 100H\n"
+       " SJMP FAR\n"
+       " MOV A,#BIG\n"
+       " AJMP OTHER\n"
+       " DW HUGE\n"
+       " JZ FAR\n"
+       " DB BIG\n"
+       " NOP\n"
+       "BIG EQU 300\n"
+       "HUGE EQU 70000\n"
+       "OTHER EQU 900H\n"
+       " ORG 200H\n"
+       "FAR: RET\n",
+       true, Syntax::intel},
+      {"intel_generic_jumps_made_long",
+       " JMP FAR\n"
+       " CALL FAR\n"
+       " DS 3000\n"
+       "FAR: RET\n",
+       true, Syntax::intel},
+      // A register declared again has its new value above the line in the second pass.
+      {"intel_a_register_declared_again",
+       " MOV A,P1\n"
+       "P1 DATA 80H\n"
+       " MOV A,P1\n",
+       false, Syntax::intel},
+      {"intel_register_banks_and_aliases",
+       " MOV A,AR0\n"
+       " USING 1\n"
+       " MOV A,AR0\n"
+       "CNT EQU R7\n"
+       " DJNZ CNT,$\n",
+       false, Syntax::intel},
+      {"intel_segments",
+       " NOP\n"
+       " DSEG AT 30H\n"
+       "X: DS 1\n"
+       " CSEG AT 10H\n"
+       " MOV X,A\n",
+       false, Syntax::intel},
+      {"intel_controls_and_conditions",
+       " NOP\n"
+       "$NOLIST\n"
+       " NOP\n"
+       "$LIST\n"
+       " IF 0\n"
+       " NOP\n"
+       " ENDIF\n",
+       false, Syntax::intel},
   };
 }
 
@@ -241,8 +327,8 @@ TEST(StatementRecord, SecondPassSaysAndWritesWhatParsingAgainDoes) {
          {Reporting::plain, Reporting::plain_with_records, Reporting::going_on}) {
       SCOPED_TRACE(std::string(row.name) + ", reporting " +
                    std::to_string(static_cast<int>(reporting)));
-      const Outcome parsed = assemble(row.source, false, reporting);
-      const Outcome recorded = assemble(row.source, true, reporting);
+      const Outcome parsed = assemble(row.source, false, reporting, row.syntax);
+      const Outcome recorded = assemble(row.source, true, reporting, row.syntax);
       expect_same(parsed, recorded);
       EXPECT_EQ(parsed.recorded_lines, 0u);
       EXPECT_EQ(recorded.recorded_lines > 0, row.recorded);
@@ -277,6 +363,22 @@ TEST(StatementRecord, KnownLinesAreNotParsedAgain) {
   // second pass chooses, is parsed again.
   EXPECT_EQ(recorded.recorded_lines, 402u);
   expect_same(assemble(source, false, Reporting::plain), recorded);
+}
+
+// In the Intel-style syntax, each failing check of the second pass on a name defined further
+// down is reported where it stands, and the lines between are written from the record.
+TEST(StatementRecord, IntelChecksOfTheSecondPassKeepTheirLines) {
+  const Row row = rows()[13];
+  ASSERT_EQ(std::string(row.name), "intel_checks_that_fail_on_later_names");
+  const Outcome recorded = assemble(row.source, true, Reporting::going_on, Syntax::intel);
+  std::vector<int> lines;
+  for (const DiagnosticRecord& record : recorded.records) lines.push_back(record.line);
+  EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6, 7}));
+  // The distance to the label, which only the second pass knows.
+  EXPECT_EQ(recorded.records.front().message,
+            "the target is +254 bytes away, beyond the reach of SJMP (-128..+127)");
+  // The origins, the definitions, the NOP and the label's line.
+  EXPECT_EQ(recorded.recorded_lines, 7u);
 }
 
 }  // namespace

@@ -17,17 +17,33 @@ enum class SymbolKind : std::uint8_t;
 ///
 /// Why the second pass then says and writes exactly what parsing every line again would:
 ///
-/// - Only a first pass that reports nothing keeps a usable record (Assembly::run_passes), in
-///   the default syntax, with the warnings off (they look at what the second pass parses),
-///   and with no macro, .include, .if, .else or .endif anywhere: any of them ends the
-///   recording, and the second pass parses every line, as it always did. A first pass with
-///   errors (a run that goes on after them) never uses a record.
+/// - Only a first pass that reports nothing keeps a usable record (Assembly::run_passes),
+///   with the warnings off (they look at what the second pass parses), and with no macro,
+///   .include, .if, .else or .endif anywhere: any of them ends the recording, and the second
+///   pass parses every line, as it always did. A first pass with errors (a run that goes on
+///   after them) never uses a record. Of a program whose first pass runs again (relocatable
+///   segments, generic jumps made long), the record is the last attempt's, the one whose
+///   second pass runs: each attempt begins a record of its own.
+/// - The Intel-style syntax keeps its state in more places than the counter and the names:
+///   the space and segment being filled and their counters, the register bank of AR0..AR7,
+///   the lexer's register aliases, the #define texts, the listing's $NOLIST, the device
+///   registers of $MOD or an include, the conditional blocks. A record is kept only while
+///   none of them moves from where a pass starts (start_intel_pass): a control, preprocessor
+///   or C declaration line, a segment's selection or declaration, USING, a register alias, a
+///   macro or a repeat block, and IF and its kin end the recording. So every recorded line
+///   stands in the code space, outside any segment, and a line parsed again finds what
+///   parsing every line before it would have left. END is a recorded line like the others:
+///   the first pass reads nothing after it, so the record holds no row beyond it.
+/// - A definition that changes the value of a name defined above it, other than a SET or
+///   .flag name set again, would change that value in the second pass for the lines above it
+///   too (a predefined register declared again with DATA, a .flag on a label): it ends the
+///   recording.
 /// - A value that the first pass knows when it reads a line is the same in the second: a
-///   label keeps the one value it got; an .equ or .flag sets its name again in the second
-///   pass where its line stands, to the same value (the replay applies the record's
-///   definitions in order), so a name defined above a line has the value there that it had in
-///   the first pass; the counter is the same, since every length is the first pass's (generic
-///   jumps replay its choices).
+///   label keeps the one value it got; an .equ or .flag, and an Intel-style EQU, SET, BIT,
+///   DATA, IDATA, XDATA or CODE, sets its name again in the second pass where its line
+///   stands, to the same value (the replay applies the record's definitions in order), so a
+///   name defined above a line has the value there that it had in the first pass; the counter
+///   is the same, since every length is the first pass's (generic jumps replay its choices).
 /// - The checks that only the second pass makes (a byte or word out of range, a bit address,
 ///   a relative, page or long target) run in the first pass on those same values, through the
 ///   same tests, reporting nothing there. A line that one of them fails, and a line that reads
@@ -48,14 +64,15 @@ enum class SymbolKind : std::uint8_t;
 ///   and a record with any overlap is not used, so that the map never reports from a line
 ///   written from the record.
 /// - A line written from the record makes the calls that parsing it made, in the same order:
-///   the counter for .org, the object address for .org and .skip, the definition, the bytes,
-///   the listed row, the counter's advance; object, listing and symbol file are the same.
+///   the counter for .org (ORG), the object address for .org and .skip (DS), the definition,
+///   the bytes, the listed row, the counter's advance; object, listing and symbol file are
+///   the same.
 struct StatementRecord {
   enum Flags : std::uint8_t {
     show_address = 1,  ///< The listed row shows the address (the line holds a statement).
-    origin = 2,        ///< An .org: the counter and the object address become `address`.
-    skip = 4,          ///< A .skip: the object address moves past its `count` bytes.
-    defines = 8,       ///< An .equ or .flag: the next definition of the record applies.
+    origin = 2,        ///< An .org or ORG: the counter and the object address become `address`.
+    skip = 4,          ///< A .skip or DS: the object address moves past its `count` bytes.
+    defines = 8,       ///< A definition: the next definition of the record applies.
     jump = 16,         ///< A generic JMP or CALL, whose first-pass choice the replay takes.
     reparse = 32,      ///< Parsed again in the second pass, from the next cursor.
     /// `fixup_count` operands are names that the first pass did not know yet: the second

@@ -281,7 +281,8 @@ class Parser {
   /// The first pass's row for the line just parsed, before the counter moves on by `count`.
   void record_line(std::int32_t count);
   /// An Intel-style definition of `name` that the record can hold: one that gives a name no
-  /// line has defined before, or a SET name its new value; any other ends the recording.
+  /// line has defined before, a SET name its new value, or a predefined register its own
+  /// value; any other ends the recording.
   void record_intel_definition(SymbolEntry& name, std::int32_t value, SymbolKind kind);
   /// Gives the line's fixups their places among its `byte_count` bytes; false when one has
   /// none.

@@ -98,10 +98,12 @@ void Parser::record_definition(SymbolEntry& entry, std::int32_t value, SymbolKin
 }
 
 void Parser::record_intel_definition(SymbolEntry& name, std::int32_t value, SymbolKind kind) {
-  // A predefined register declared again has the new value from here on in the first pass,
-  // but in the second already above this line, where no line sets it again. A SET name set
-  // before is set again by the second pass where each of its lines stands.
-  if (name.defined() && name.kind != SymbolKind::flag) {
+  // A predefined register declared again with another value has the new value from here on
+  // in the first pass, but in the second already above this line, where no line sets it
+  // again; declared with its own value (as a program written for another register file does),
+  // it reads the same everywhere. A SET name set before is set again by the second pass
+  // where each of its lines stands.
+  if (name.defined() && name.kind != SymbolKind::flag && name.value != value) {
     stop_recording();
     return;
   }

@@ -277,6 +277,14 @@ std::vector<Row> rows() {
        "P1 DATA 80H\n"
        " MOV A,P1\n",
        false, Syntax::intel},
+      // With its own value, it reads the same above the line and below it.
+      {"intel_a_register_declared_with_its_own_value",
+       " MOV A,P1\n"
+       "P1 DATA 90H\n"
+       " MOV A,P1\n"
+       "TR2 BIT 0C8H.2\n"
+       " SETB TR2\n",
+       true, Syntax::intel},
       {"intel_register_banks_and_aliases",
        " MOV A,AR0\n"
        " USING 1\n"

@@ -328,8 +328,17 @@ std::int32_t Parser::parse_intel_statement(bool& empty) {
     case TK_XSEG:
     case TK_BSEG:
     case TK_RSEG:
-      // The counters of the other spaces and the segments' are the record's no longer.
-      if (recording_) stop_recording();
+      if (recording_) {
+        // CSEG in the absolute code space, where every recorded line stands, sets the counter
+        // as ORG does (and keeps it for a later return, which only another selection reads);
+        // any other selection leaves the code space or enters a segment, whose counters the
+        // record does not follow.
+        if (first == TK_CSEG && space_ == Space::code && segment_ == no_segment) {
+          line_flags_ |= StatementRecord::origin;
+        } else {
+          stop_recording();
+        }
+      }
       parse_segment_selection(first);
       return 0;
     case TK_NAME:

@@ -29,10 +29,12 @@ enum class SymbolKind : std::uint8_t;
 ///   the lexer's register aliases, the #define texts, the listing's $NOLIST, the device
 ///   registers of $MOD or an include, the conditional blocks. A record is kept only while
 ///   none of them moves from where a pass starts (start_intel_pass): a control, preprocessor
-///   or C declaration line, a segment's selection or declaration, USING, a register alias, a
-///   macro or a repeat block, and IF and its kin end the recording. So every recorded line
-///   stands in the code space, outside any segment, and a line parsed again finds what
-///   parsing every line before it would have left. END is a recorded line like the others:
+///   or C declaration line, a segment's declaration, the selection of any space or segment
+///   but the absolute code space, USING, a register alias, a macro or a repeat block, and IF
+///   and its kin end the recording. So every recorded line stands in the code space, outside
+///   any segment, and a line parsed again finds what parsing every line before it would have
+///   left. CSEG there is an origin, as ORG is: the code counter it also keeps aside is read
+///   only by a later selection, which ends the recording. END is a recorded line like the others:
 ///   the first pass reads nothing after it, so the record holds no row beyond it.
 /// - A definition that changes the value of a name defined above it, other than a SET or
 ///   .flag name set again, would change that value in the second pass for the lines above it

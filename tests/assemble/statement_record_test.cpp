@@ -292,6 +292,17 @@ std::vector<Row> rows() {
        "CNT EQU R7\n"
        " DJNZ CNT,$\n",
        false, Syntax::intel},
+      {"intel_code_segment_origins",
+       " CSEG AT 100H\n"
+       "START: SJMP NEXT\n"
+       " CSEG\n"
+       "NEXT: NOP\n"
+       " CSEG AT 10H\n"
+       " DB LOW(START)\n"
+       " ORG 20H\n"
+       " CSEG\n"
+       " DW NEXT\n",
+       true, Syntax::intel},
       {"intel_segments",
        " NOP\n"
        " DSEG AT 30H\n"

@@ -7,7 +7,7 @@ STEP    SET     1
         ORG     0
 START:  JMP     MAIN            ; generic: SJMP or AJMP as the first pass chose
         CALL    WAIT
-        ORG     30H
+        CSEG    AT 30H
 MAIN:   MOV     DPTR,#TABLE
         MOV     R7,#COUNT
 LOOP:   SETB    LED

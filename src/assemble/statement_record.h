@@ -34,8 +34,8 @@ enum class SymbolKind : std::uint8_t;
 ///   and its kin end the recording. So every recorded line stands in the code space, outside
 ///   any segment, and a line parsed again finds what parsing every line before it would have
 ///   left. CSEG there is an origin, as ORG is: the code counter it also keeps aside is read
-///   only by a later selection, which ends the recording. END is a recorded line like the others:
-///   the first pass reads nothing after it, so the record holds no row beyond it.
+///   only by a later selection, which ends the recording. END is a recorded line like the
+///   others: the first pass reads nothing after it, so the record holds no row beyond it.
 /// - A definition that changes the value of a name defined above it, other than a SET or
 ///   .flag name set again, would change that value in the second pass for the lines above it
 ///   too (a predefined register declared again with DATA, a .flag on a label): it ends the

@@ -261,6 +261,9 @@ class Parser {
   std::int32_t bit_address_of(std::int32_t base, int bit, std::size_t at);
   /// The first pass's row for the line just parsed, before the counter moves on by `count`.
   void record_line(std::int32_t count);
+  /// The first pass's row for a line that a false condition passed over, listed as `text`
+  /// without an address.
+  void record_passed_over_line(std::string_view text);
   /// Gives the line's fixups their places among its `byte_count` bytes; false when one has
   /// none.
   bool place_fixups(std::size_t byte_count);

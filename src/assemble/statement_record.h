@@ -19,9 +19,15 @@ enum class SymbolKind : std::uint8_t;
 ///
 /// - Only a first pass that reports nothing keeps a usable record (Assembly::run_passes), in
 ///   the default syntax, with the warnings off (they look at what the second pass parses),
-///   and with no macro, .include, .if, .else or .endif anywhere: any of them ends the
-///   recording, and the second pass parses every line, as it always did. A first pass with
-///   errors (a run that goes on after them) never uses a record.
+///   and with no macro or .include anywhere: either ends the recording, and the second pass
+///   parses every line, as it always did. A first pass with errors (a run that goes on after
+///   them) never uses a record.
+/// - An .if, .else or .endif line is a row without bytes, and so is each line that a false
+///   condition passes over (listed without its address, as passing over lists it): the
+///   second pass takes every decision of the first (Conditionals replays them), so the rows
+///   are the lines that it would assemble and pass over, in its order. A conditional line is
+///   never parsed again, which would open or close its block a second time: were one to need
+///   it, the recording ends.
 /// - A value that the first pass knows when it reads a line is the same in the second: a
 ///   label keeps the one value it got; an .equ or .flag sets its name again in the second
 ///   pass where its line stands, to the same value (the replay applies the record's

@@ -203,6 +203,37 @@ std::vector<Row> rows() {
        "\t.org 2001h\n"
        "\tmov a, #1\n",
        false},
+      // Blocks taken and passed over, nested, with lines parsed again inside a block taken
+      // and after one passed over (a value that fails its check, a name defined further
+      // down that no fixup holds), and labels on lines passed over.
+      {"conditional_blocks",
+       "\t.equ MODE, 2\n"
+       "\t.if MODE == 2\n"
+       "\tmov a, #late + 1\n"
+       "\t.if 0\n"
+       "skipped:\tmov a, #300\n"
+       "\t.if 1\n"
+       "\t.else\n"
+       "\t.endif\n"
+       "\t.else\n"
+       "\tnop\n"
+       "\t.endif\n"
+       "\t.else\n"
+       "\tinc a\n"
+       "\t.endif\n"
+       "\t.if MODE\n"
+       "\t.db late, 2\n"
+       "\t.else\n"
+       "\t.db 999\n"
+       "\t.endif\n"
+       "\tmov a, #late * 8\n"
+       "late:\tsjmp late\n",
+       true},
+      {"a_block_that_stays_open",
+       "\tnop\n"
+       "\t.if 1\n"
+       "\tnop\n",
+       false},
       {"macros_and_conditional_blocks",
        "\t.macro twice x\n"
        "\tinc x\n"

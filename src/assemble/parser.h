@@ -284,6 +284,9 @@ class Parser {
   /// line has defined before, a SET name its new value, or a predefined register its own
   /// value; any other ends the recording.
   void record_intel_definition(SymbolEntry& name, std::int32_t value, SymbolKind kind);
+  /// The first pass's row for a line that a false condition passed over, listed as `text`
+  /// without an address.
+  void record_passed_over_line(std::string_view text);
   /// Gives the line's fixups their places among its `byte_count` bytes; false when one has
   /// none.
   bool place_fixups(std::size_t byte_count);

@@ -20,9 +20,11 @@ namespace tarvik {
 ///              |  '.' 'endif'
 /// The words are names (TK_IDENT) in any case; parse_directive has shifted the period.
 std::int32_t Parser::parse_source_directive() {
-  // What these directives read and pass over is more than a row of the record holds.
-  stop_recording();
   const SymbolEntry* word = peek_value().symbol;
+  // What .include and the macro directives read is more than a row of the record holds; a
+  // conditional's line is a row of its own, and so is each line it passes over.
+  const ConditionalWord conditional = conditional_word(word->name);
+  if (conditional == ConditionalWord::none) stop_recording();
   if (find_source_directive(word->name) == SourceDirective::include) {
     shift();
     if (peek() != TK_STRING) syntax_error();
@@ -41,7 +43,6 @@ std::int32_t Parser::parse_source_directive() {
   }
 
   if (parse_macro_directive(*word)) return 0;
-  const ConditionalWord conditional = conditional_word(word->name);
   if (conditional == ConditionalWord::none) syntax_error();
   parse_conditional(conditional, 1);
   return 0;
@@ -73,6 +74,9 @@ void Parser::parse_conditional(ConditionalWord conditional, int lead) {
   } else {
     conditionals_.on_endif(source_depth(), diag_);
   }
+  // A conditional line is never parsed again: the second pass would open or close its block
+  // once more.
+  if (recording_ && (line_spoilt_ || line_unknowns_ != 0)) stop_recording();
 }
 
 ///  directive ::= '.' 'macro' TK_IDENT names | '.' 'rept' expr | '.' 'irp' TK_IDENT ',' items
@@ -146,7 +150,9 @@ void Parser::skip_lines() {
       case ConditionalWord::none:
         break;
     }
-    list_statement(lexer_.skip_line(), false);
+    const std::string_view text = lexer_.skip_line();
+    if (recording_) record_passed_over_line(text);
+    list_statement(text, false);
   }
 }
 

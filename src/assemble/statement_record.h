@@ -18,12 +18,18 @@ enum class SymbolKind : std::uint8_t;
 /// Why the second pass then says and writes exactly what parsing every line again would:
 ///
 /// - Only a first pass that reports nothing keeps a usable record (Assembly::run_passes),
-///   with the warnings off (they look at what the second pass parses), and with no macro,
-///   .include, .if, .else or .endif anywhere: any of them ends the recording, and the second
-///   pass parses every line, as it always did. A first pass with errors (a run that goes on
-///   after them) never uses a record. Of a program whose first pass runs again (relocatable
-///   segments, generic jumps made long), the record is the last attempt's, the one whose
-///   second pass runs: each attempt begins a record of its own.
+///   with the warnings off (they look at what the second pass parses), and with no macro or
+///   .include anywhere: either ends the recording, and the second pass parses every line, as
+///   it always did. A first pass with errors (a run that goes on after them) never uses a
+///   record. Of a program whose first pass runs again (relocatable segments, generic jumps
+///   made long), the record is the last attempt's, the one whose second pass runs: each
+///   attempt begins a record of its own.
+/// - An .if, .else or .endif line is a row without bytes, and so is each line that a false
+///   condition passes over (listed without its address, as passing over lists it): the
+///   second pass takes every decision of the first (Conditionals replays them), so the rows
+///   are the lines that it would assemble and pass over, in its order. A conditional line is
+///   never parsed again, which would open or close its block a second time: were one to need
+///   it, the recording ends.
 /// - The Intel-style syntax keeps its state in more places than the counter and the names:
 ///   the space and segment being filled and their counters, the register bank of AR0..AR7,
 ///   the lexer's register aliases, the #define texts, the listing's $NOLIST, the device

@@ -152,6 +152,21 @@ void Parser::record_line(std::int32_t count) {
   record_.lines.push_back(row);
 }
 
+void Parser::record_passed_over_line(std::string_view text) {
+  const std::string_view source = lexer_.source_text();
+  if (!frames_.empty() || source.size() > std::numeric_limits<std::uint32_t>::max() ||
+      text.size() > std::numeric_limits<std::uint8_t>::max()) {
+    stop_recording();
+    return;
+  }
+  StatementRecord row;
+  row.text_offset = static_cast<std::uint32_t>(text.data() - source.data());
+  row.text_length = static_cast<std::uint8_t>(text.size());
+  row.line = state_.line_number;
+  row.address = emitter_.location_counter;
+  record_.lines.push_back(row);
+}
+
 bool Parser::place_fixups(std::size_t byte_count) {
   for (OperandFixup& fixup : line_fixups_) {
     // The targets end their instructions: a relative offset is the last byte, a page

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "assemble/assembly.h"
@@ -206,6 +208,37 @@ std::vector<Row> rows() {
        "\t.org 2001h\n"
        "\tmov a, #1\n",
        false},
+      // Blocks taken and passed over, nested, with lines parsed again inside a block taken
+      // and after one passed over (a value that fails its check, a name defined further
+      // down that no fixup holds), and labels on lines passed over.
+      {"conditional_blocks",
+       "\t.equ MODE, 2\n"
+       "\t.if MODE == 2\n"
+       "\tmov a, #late + 1\n"
+       "\t.if 0\n"
+       "skipped:\tmov a, #300\n"
+       "\t.if 1\n"
+       "\t.else\n"
+       "\t.endif\n"
+       "\t.else\n"
+       "\tnop\n"
+       "\t.endif\n"
+       "\t.else\n"
+       "\tinc a\n"
+       "\t.endif\n"
+       "\t.if MODE\n"
+       "\t.db late, 2\n"
+       "\t.else\n"
+       "\t.db 999\n"
+       "\t.endif\n"
+       "\tmov a, #late * 8\n"
+       "late:\tsjmp late\n",
+       true},
+      {"a_block_that_stays_open",
+       "\tnop\n"
+       "\t.if 1\n"
+       "\tnop\n",
+       false},
       {"macros_and_conditional_blocks",
        "\t.macro twice x\n"
        "\tinc x\n"
@@ -387,9 +420,12 @@ TEST(StatementRecord, KnownLinesAreNotParsedAgain) {
 // In the Intel-style syntax, each failing check of the second pass on a name defined further
 // down is reported where it stands, and the lines between are written from the record.
 TEST(StatementRecord, IntelChecksOfTheSecondPassKeepTheirLines) {
-  const Row row = rows()[13];
-  ASSERT_EQ(std::string(row.name), "intel_checks_that_fail_on_later_names");
-  const Outcome recorded = assemble(row.source, true, Reporting::going_on, Syntax::intel);
+  const std::vector<Row> all = rows();
+  const auto row = std::find_if(all.begin(), all.end(), [](const Row& candidate) {
+    return std::string_view(candidate.name) == "intel_checks_that_fail_on_later_names";
+  });
+  ASSERT_NE(row, all.end());
+  const Outcome recorded = assemble(row->source, true, Reporting::going_on, Syntax::intel);
   std::vector<int> lines;
   for (const DiagnosticRecord& record : recorded.records) lines.push_back(record.line);
   EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6, 7}));

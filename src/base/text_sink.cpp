@@ -1,11 +1,13 @@
 #include "base/text_sink.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
 TextSink::TextSink(std::FILE* file, bool owns_file) : file_(file), owns_file_(owns_file) {
   // Room for a full block and a row or record past it, so that the buffer of a file sink
   // does not grow while it fills.
-  buffer_.reserve(flush_threshold + 256);
+  buffer_.resize(flush_threshold + 256);
 }
 
 TextSink::~TextSink() {
@@ -35,10 +37,15 @@ void TextSink::put_decimal(std::int32_t value) {
   while (length > 0) put(text[--length]);
 }
 
+void TextSink::make_room(std::size_t count) {
+  // Doubling keeps a memory sink's growth linear in what it holds.
+  buffer_.resize(std::max({buffer_.size() * 2, size_ + count, std::size_t{256}}));
+}
+
 void TextSink::flush() {
-  if (file_ == nullptr || buffer_.empty()) return;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
-  buffer_.clear();
+  if (file_ == nullptr || size_ == 0) return;
+  if (std::fwrite(buffer_.data(), 1, size_, file_) != size_) failed_ = true;
+  size_ = 0;
 }
 
 bool TextSink::close() {

@@ -51,6 +51,10 @@ inline char* format_hex(char* out, std::uint32_t value, int digits, bool upper_c
 /// Buffered text output. Without a file it keeps everything in memory (what tests and the
 /// in-process assembler read back); with a file it writes the buffer out in large blocks.
 /// Write failures are remembered, never thrown, so that the driver can report them at the end.
+///
+/// A writer that lays out a line can do it in place: reserve() gives room at the end of the
+/// text, and commit() takes the characters written there, so no row is built elsewhere and
+/// copied in.
 class TextSink {
  public:
   TextSink() = default;
@@ -61,12 +65,26 @@ class TextSink {
   TextSink& operator=(const TextSink&) = delete;
 
   void write(std::string_view text) {
-    buffer_.append(text);
-    if (file_ != nullptr && buffer_.size() >= flush_threshold) flush();
+    if (text.empty()) return;
+    char* out = reserve(text.size());
+    std::memcpy(out, text.data(), text.size());
+    commit(out + text.size());
   }
   void put(char c) {
-    buffer_.push_back(c);
-    if (file_ != nullptr && buffer_.size() >= flush_threshold) flush();
+    char* out = reserve(1);
+    *out = c;
+    commit(out + 1);
+  }
+  /// Room for `count` characters after the text: write there, then commit() the end. The room
+  /// holds until the next call that writes.
+  char* reserve(std::size_t count) {
+    if (buffer_.size() - size_ < count) make_room(count);
+    return buffer_.data() + size_;
+  }
+  /// Takes the characters written from the last reserve() up to `end`.
+  void commit(const char* end) {
+    size_ = static_cast<std::size_t>(end - buffer_.data());
+    if (file_ != nullptr && size_ >= flush_threshold) flush();
   }
   /// Writes `value` in hexadecimal with at least `digits` digits, zero-padded, like "%0*X"/"%0*x".
   void put_hex(std::uint32_t value, int digits, bool upper_case);
@@ -79,17 +97,27 @@ class TextSink {
   bool close();
   bool failed() const { return failed_; }
   /// Everything written so far (memory sink), or what is not yet flushed (file sink).
-  const std::string& text() const { return buffer_; }
+  const std::string& text() const {
+    // The buffer runs ahead of the text by the room made for writing; the room is made again
+    // when more is written.
+    buffer_.resize(size_);
+    return buffer_;
+  }
 
  private:
   /// A file sink writes its buffer out once it holds this much.
   static constexpr std::size_t flush_threshold = 1 << 16;
 
+  /// Grows the buffer so that `count` characters fit after the text.
+  void make_room(std::size_t count);
+
   std::FILE* file_ = nullptr;
   bool owns_file_ = false;
   bool closed_ = false;
   bool failed_ = false;
-  std::string buffer_;
+  /// The text is its first size_ characters; the rest is room to write in.
+  mutable std::string buffer_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace tarvik

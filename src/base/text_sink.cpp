@@ -5,9 +5,9 @@
 namespace tarvik {
 
 TextSink::TextSink(std::FILE* file, bool owns_file) : file_(file), owns_file_(owns_file) {
-  // Room for a full block and a row or record past it, so that the buffer of a file sink
-  // does not grow while it fills.
-  buffer_.resize(flush_threshold + 256);
+  // Capacity for a full block and a row or record past it, so that the buffer of a file sink
+  // is never copied while it grows; it is filled (and cleared once) only as far as it is used.
+  buffer_.reserve(flush_threshold + 256);
 }
 
 TextSink::~TextSink() {
@@ -38,8 +38,11 @@ void TextSink::put_decimal(std::int32_t value) {
 }
 
 void TextSink::make_room(std::size_t count) {
-  // Doubling keeps a memory sink's growth linear in what it holds.
-  buffer_.resize(std::max({buffer_.size() * 2, size_ + count, std::size_t{256}}));
+  // Doubling keeps a memory sink's growth linear in what it holds; a file sink's buffer stops
+  // at its block and what a row adds past it.
+  std::size_t size = std::max(buffer_.size() * 2, std::size_t{256});
+  if (file_ != nullptr) size = std::min(size, flush_threshold + 256);
+  buffer_.resize(std::max(size, size_ + count));
 }
 
 void TextSink::flush() {

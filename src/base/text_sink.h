@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,16 +15,18 @@ namespace tarvik {
 inline constexpr std::string_view hex_digits_upper = "0123456789ABCDEF";
 inline constexpr std::string_view hex_digits_lower = "0123456789abcdef";
 
-/// The two upper-case hexadecimal digits of every byte value, at twice the value: a byte is
-/// written with one two-character copy instead of two lookups.
-inline constexpr std::array<char, 512> hex_pairs_upper = [] {
+/// The two hexadecimal digits of every byte value, at twice the value: a byte is written with
+/// one two-character copy instead of two lookups.
+constexpr std::array<char, 512> hex_pairs(std::string_view digits) {
   std::array<char, 512> pairs{};
   for (std::size_t byte = 0; byte < 256; ++byte) {
-    pairs[2 * byte] = hex_digits_upper[byte >> 4];
-    pairs[2 * byte + 1] = hex_digits_upper[byte & 0xFu];
+    pairs[2 * byte] = digits[byte >> 4];
+    pairs[2 * byte + 1] = digits[byte & 0xFu];
   }
   return pairs;
-}();
+}
+inline constexpr std::array<char, 512> hex_pairs_upper = hex_pairs(hex_digits_upper);
+inline constexpr std::array<char, 512> hex_pairs_lower = hex_pairs(hex_digits_lower);
 
 /// Writes the two upper-case hexadecimal digits of `byte` at `out`; returns the position after
 /// them.
@@ -36,15 +39,18 @@ inline char* put_hex_pair(char* out, std::uint8_t byte) {
 /// "%0*X"/"%0*x" with a width of at most 8; returns the position after the last digit.
 /// `out` must have room for 8 characters.
 inline char* format_hex(char* out, std::uint32_t value, int digits, bool upper_case) {
-  const std::string_view alphabet = upper_case ? hex_digits_upper : hex_digits_lower;
-  // Start from the width asked for and widen while the value has more digits.
+  const char* const pairs = upper_case ? hex_pairs_upper.data() : hex_pairs_lower.data();
+  // The width asked for, or as many digits as the value has.
+  const int needed = (std::bit_width(value) + 3) / 4;
   int length = digits < 1 ? 1 : digits > 8 ? 8 : digits;
-  while (length < 8 && (value >> (4 * length)) != 0) ++length;
-  // Fill from the last digit; once the value runs out the remaining digits are zeros.
-  for (int i = length - 1; i >= 0; --i) {
-    out[i] = alphabet[value & 0xFu];
-    value >>= 4;
+  if (needed > length) length = needed;
+  // Fill from the last digit, two at a time; once the value runs out the digits are zeros.
+  int i = length;
+  for (; i >= 2; i -= 2) {
+    std::memcpy(out + i - 2, pairs + 2 * (value & 0xFFu), 2);
+    value >>= 8;
   }
+  if (i == 1) out[0] = pairs[2 * (value & 0xFu) + 1];
   return out + length;
 }
 

@@ -7,6 +7,9 @@
   scale_10k.asm, scale_100k.asm, scale_1m.asm
                         10,000 / 100,000 / 1,000,000 lines: many .equ symbols,
                         comments, labels and a bounded share of code (2 lines in 100)
+  dense_10k.asm, dense_1m.asm
+                        10,000 / 1,000,000 lines of which 78 in 100 define a symbol
+                        (1M lines: some 780,000 symbols), for the symbol table at size
 
 Everything is drawn from a seeded generator, so the files are the same on every run.
 Usage: gen_sources.py WORKDIR
@@ -552,16 +555,24 @@ def write_full_image(workdir):
     return len(t_lines), stream.addr
 
 
-def write_scale(workdir, name, total_lines):
-    """Per 100 lines: 2 of code (labels on most, branches, operands naming constants),
-    40 equates, 3 labels alone, 40 comments, 15 blank lines, in a shuffled order.
-    Equates name earlier equates: most often one of the last 40, sometimes any."""
-    rng = random.Random(total_lines)
+# Lines per 100 of the scaling sources, and of the dense ones, where a symbol is defined on
+# 78 lines in 100 (equates, labels alone, and the labels of three code lines in four).
+SCALE_PATTERN = {"code": 2, "equ": 40, "label": 3, "comment": 40, "blank": 15}
+DENSE_PATTERN = {"code": 2, "equ": 73, "label": 4, "comment": 14, "blank": 7}
+
+
+def write_scale(workdir, name, total_lines, shares=None):
+    """Per 100 lines (`shares`; by default SCALE_PATTERN): 2 of code (labels on most,
+    branches, operands naming constants), 40 equates, 3 labels alone, 40 comments, 15 blank
+    lines, in a shuffled order. Equates name earlier equates: most often one of the last 40,
+    sometimes any."""
+    shares = shares or SCALE_PATTERN
+    rng = random.Random(total_lines + (0 if shares is SCALE_PATTERN else 1))
     ht, _, bc, wc, rv, fl = header(rng, 40, 10, 20, 8, "H")
     # The order of the lines is fixed first, so that the code stream holds exactly the code
     # lines that are written and every label that a branch names is defined.
     budget = total_lines - len(ht) - 2
-    pattern = ["code"] * 2 + ["equ"] * 40 + ["label"] * 3 + ["comment"] * 40 + ["blank"] * 15
+    pattern = [what for what, count in shares.items() for _ in range(count)]
     order = []
     while len(order) < budget:
         block = pattern[:]
@@ -623,6 +634,9 @@ def main():
     for name, n in (("scale_10k.asm", 10_000), ("scale_100k.asm", 100_000),
                     ("scale_1m.asm", 1_000_000)):
         lines, symbols = write_scale(workdir, name, n)
+        print("%s: %d lines, %d symbols" % (name, lines, symbols))
+    for name, n in (("dense_10k.asm", 10_000), ("dense_1m.asm", 1_000_000)):
+        lines, symbols = write_scale(workdir, name, n, DENSE_PATTERN)
         print("%s: %d lines, %d symbols" % (name, lines, symbols))
 
 

@@ -57,7 +57,8 @@ listing_of() { echo "${1%.asm}.lst"; }
 options_of() { if [[ "$1" == *_intel.asm ]]; then echo "-fsyntax=intel"; fi; }
 
 step "check: every source assembles without a diagnostic"
-for src in full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
+for src in full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm scale_1m.asm \
+  dense_10k.asm dense_1m.asm; do
   # shellcheck disable=SC2046
   if ! "$tarvik" $(options_of "$src") "$src" >/dev/null 2>"$results/${src%.asm}.stderr"; then
     echo "tarvik failed on $src:" >&2
@@ -91,7 +92,8 @@ floor_linkage $(readelf -l "$floor" | grep -q INTERP && echo dynamic || echo sta
 tarvik_listing_bytes $listing_bytes
 tarvik_object_bytes $object_bytes
 EOF
-for src in full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
+for src in full_image.asm full_image_intel.asm scale_10k.asm scale_100k.asm scale_1m.asm \
+  dense_10k.asm dense_1m.asm; do
   echo "lines_${src%.asm} $(wc -l <"$src")" >>"$results/meta.txt"
   echo "bytes_${src%.asm} $(wc -c <"$src")" >>"$results/meta.txt"
 done
@@ -114,12 +116,14 @@ hyperfine -N --warmup 5 --min-runs "$runs" --export-json "$results/full.json" \
 step "wall time per line: scaling sources (hyperfine)"
 hyperfine -N --warmup 3 --min-runs "$runs" --export-json "$results/scale_small.json" \
   -n scale_10k "$tarvik scale_10k.asm" \
-  -n scale_100k "$tarvik scale_100k.asm" >&2
+  -n scale_100k "$tarvik scale_100k.asm" \
+  -n dense_10k "$tarvik dense_10k.asm" >&2
 hyperfine -N --warmup "$big_warmup" --runs "$big_runs" --export-json "$results/scale_1m.json" \
-  -n scale_1m "$tarvik scale_1m.asm" >&2
+  -n scale_1m "$tarvik scale_1m.asm" \
+  -n dense_1m "$tarvik dense_1m.asm" >&2
 
 step "peak memory (/usr/bin/time -v)"
-for src in full_image.asm scale_10k.asm scale_100k.asm scale_1m.asm; do
+for src in full_image.asm scale_10k.asm scale_100k.asm scale_1m.asm dense_1m.asm; do
   /usr/bin/time -v "$tarvik" "$src" >/dev/null 2>"$results/time_${src%.asm}.txt"
   echo "${src%.asm} $(grep 'Maximum resident set size' "$results/time_${src%.asm}.txt" | awk '{print $NF}')" \
     >>"$results/memory.txt"

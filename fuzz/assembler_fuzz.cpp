@@ -258,6 +258,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const auto& placed : recorder.bytes)
     require(placed.first <= 0xFFFF, "byte placed beyond 16 bits");
 
+  // As the command line runs it: the plain form without diagnostic records, whose first pass
+  // keeps no record of its tokens where the second writes from the record of statements.
+  {
+    RecordingWriter writer;
+    tarvik::TextSink plain_listing;
+    tarvik::TextSink plain_diagnostics;
+    tarvik::Assembly plain(source, writer, with_listing ? &plain_listing : nullptr,
+                           plain_diagnostics);
+    plain.set_diagnostic_form(tarvik::DiagnosticForm::plain, options.file_name);
+    plain.set_source_identity(options.source_identity);
+    plain.set_include_resolver(&files);
+    plain.set_syntax(syntax);
+    require(plain.run() == completed, "command-line run ended differently");
+    require(plain.state().error_count == again.state().error_count,
+            "command-line run counted differently");
+    require(writer.bytes == recorder.bytes, "command-line run wrote other bytes");
+    require(plain_listing.text() == listing.text(), "command-line run listed differently");
+    require(plain_diagnostics.text() == diagnostics.text(),
+            "command-line run reported differently");
+  }
+
   // A run that goes on after its errors, without warnings, writes from the record as well:
   // with and without it, the same bytes at the same addresses, rows, diagnostics and records.
   // The record is of the default syntax only.

@@ -1,18 +1,42 @@
 #include "assemble/assembly.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "assemble/code_emitter.h"
 #include "assemble/parser.h"
 #include "assemble/symbol_file.h"
 #include "base/diagnostics.h"
+#include "base/source_chars.h"
 #include "listing/listing_writer.h"
 #include "output/object_writer.h"
+#include "scan/keyword_table.h"
 #include "scan/lexer.h"
 #include "scan/source_files.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
+
+namespace {
+
+// Whether a source may hold a directive that ends the record of statements (.include, .if,
+// .else, .endif, a macro's): a period with one of their words after it. A source that holds
+// none keeps no record of its tokens in the first pass, as its second pass writes from the
+// statement record; where something else ends that record (a .flag on a name that is no
+// flag, a line too long for it), the second pass scans the text again.
+bool may_end_statement_record(std::string_view source) {
+  for (std::size_t at = source.find('.'); at != std::string_view::npos; at = source.find('.', at)) {
+    ++at;
+    while (at < source.size() && (source[at] == ' ' || source[at] == '\t')) ++at;
+    std::size_t end = at;
+    while (end < source.size() && is_name_char(source[end])) ++end;
+    const std::string_view word = source.substr(at, end - at);
+    if (find_source_directive(word) != SourceDirective::none) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 Assembly::Assembly(std::string_view source, ObjectWriter& writer, TextSink* listing,
                    TextSink& diagnostics)
@@ -70,8 +94,16 @@ std::optional<bool> Assembly::run_passes(const std::function<void(int pass)>& an
   diag.keep_going(keep_going_ ? error_limit : 0);
   parser.set_recovery(keep_going_);
   // The warnings look at what the second pass parses: with them, it parses every line.
-  parser.keep_statement_record(statement_record_ && syntax_ == Syntax::standard &&
-                               warnings_ == WarningMode::off);
+  const bool record_statements =
+      statement_record_ && syntax_ == Syntax::standard && warnings_ == WarningMode::off;
+  parser.keep_statement_record(record_statements);
+  // Without a record of the tokens the second pass scans the lines it parses again: a
+  // diagnostic that shows its place in the line would find no token's end there, and an
+  // Intel-style register alias (COUNT EQU R7) would not be made again before them.
+  const bool without_token_record = record_statements && syntax_ == Syntax::standard &&
+                                    !keep_going_ && form_ == DiagnosticForm::plain &&
+                                    records_ == nullptr && !may_end_statement_record(source_);
+  if (without_token_record) lexer.keep_token_record(false);
 
   bool completed = false;
   bool stopped = false;

@@ -363,7 +363,7 @@ int Lexer::scan_and_record() {
   const std::size_t line_start = line_start_;
   const int kind =
       state_.syntax == Syntax::intel ? scan_intel_token() : scan_token<Syntax::standard>();
-  if (state_.current_pass == Pass::define) record_token(kind, line_start);
+  if (state_.current_pass == Pass::define && record_tokens_) record_token(kind, line_start);
   return kind;
 }
 

@@ -100,6 +100,11 @@ class Lexer final : public SourcePosition {
   void skip_rest_of_line();
   /// The names the lexer enters and finds.
   const SymbolTable& symbols() const { return symbols_; }
+  /// Whether the first pass keeps the record of its tokens (it does unless told otherwise).
+  /// Without it the second pass scans the text again, and a diagnostic finds no token's end
+  /// in the record: for a run whose second pass writes from a record of its statements and
+  /// whose diagnostics show no place in their line.
+  void keep_token_record(bool keep) { record_tokens_ = keep; }
   /// Makes the second pass scan the text again instead of taking the tokens from the record,
   /// which a first pass that skipped parts of lines left incomplete.
   void scan_afresh() {
@@ -285,6 +290,8 @@ class Lexer final : public SourcePosition {
   bool shift_second_ = false;
   /// The second pass scans the text rather than replaying the record (scan_afresh()).
   bool scanning_afresh_ = false;
+  /// The first pass records the tokens it scans (keep_token_record()).
+  bool record_tokens_ = true;
   /// Where a line's tokens begin in the record, for the lines that begin without a newline
   /// token before them (a macro's text after the line that calls it, an included file, a line
   /// passed over): the last such place, and the one before it.

@@ -27,7 +27,13 @@ struct Outcome {
   std::size_t recorded_lines = 0;
 };
 
-Outcome assemble(const std::string& source, bool use_record, bool keep_going) {
+/// How a run reports: the command line's plain form, whose diagnostics show no place in the
+/// line, so that its first pass keeps no record of its tokens when the statement record
+/// serves; with diagnostic records as well, as the web API keeps them; or going on after
+/// errors in the gnu form.
+enum class Reporting { plain, plain_with_records, going_on };
+
+Outcome assemble(const std::string& source, bool use_record, Reporting reporting) {
   test::RecordingWriter writer;
   TextSink listing;
   TextSink diagnostics;
@@ -35,9 +41,9 @@ Outcome assemble(const std::string& source, bool use_record, bool keep_going) {
   Outcome outcome;
   Assembly assembly(source, writer, &listing, diagnostics);
   assembly.set_statement_record(use_record);
-  assembly.record_diagnostics(outcome.records);
+  if (reporting != Reporting::plain) assembly.record_diagnostics(outcome.records);
   assembly.write_symbols_to(symbols);
-  if (keep_going) {
+  if (reporting == Reporting::going_on) {
     assembly.set_diagnostic_form(DiagnosticForm::gnu, "prog.asm");
     assembly.set_keep_going(true);
   }
@@ -231,10 +237,12 @@ void expect_same(const Outcome& parsed, const Outcome& recorded) {
 
 TEST(StatementRecord, SecondPassSaysAndWritesWhatParsingAgainDoes) {
   for (const Row& row : rows()) {
-    for (const bool keep_going : {false, true}) {
-      SCOPED_TRACE(std::string(row.name) + (keep_going ? ", going on" : ""));
-      const Outcome parsed = assemble(row.source, false, keep_going);
-      const Outcome recorded = assemble(row.source, true, keep_going);
+    for (const Reporting reporting :
+         {Reporting::plain, Reporting::plain_with_records, Reporting::going_on}) {
+      SCOPED_TRACE(std::string(row.name) + ", reporting " +
+                   std::to_string(static_cast<int>(reporting)));
+      const Outcome parsed = assemble(row.source, false, reporting);
+      const Outcome recorded = assemble(row.source, true, reporting);
       expect_same(parsed, recorded);
       EXPECT_EQ(parsed.recorded_lines, 0u);
       EXPECT_EQ(recorded.recorded_lines > 0, row.recorded);
@@ -246,7 +254,7 @@ TEST(StatementRecord, SecondPassSaysAndWritesWhatParsingAgainDoes) {
 // lines between them written from the record.
 TEST(StatementRecord, ChecksOfTheSecondPassKeepTheirLines) {
   const std::string source = rows()[1].source;
-  const Outcome recorded = assemble(source, true, true);
+  const Outcome recorded = assemble(source, true, Reporting::going_on);
   std::vector<int> lines;
   for (const DiagnosticRecord& record : recorded.records) lines.push_back(record.line);
   // Line 3 has two bytes out of range; line 11 divides by the address of a later label.
@@ -263,12 +271,12 @@ TEST(StatementRecord, KnownLinesAreNotParsedAgain) {
               std::to_string(i) + "\n";
   }
   source += "\tljmp end_here\n\tjmp end_here\nend_here:\tret\n";
-  const Outcome recorded = assemble(source, true, false);
+  const Outcome recorded = assemble(source, true, Reporting::plain);
   EXPECT_TRUE(recorded.completed);
   // A later label as the target of LJMP is a fixup; only the generic JMP to it, whose form the
   // second pass chooses, is parsed again.
   EXPECT_EQ(recorded.recorded_lines, 402u);
-  expect_same(assemble(source, false, false), recorded);
+  expect_same(assemble(source, false, Reporting::plain), recorded);
 }
 
 }  // namespace

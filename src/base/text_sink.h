@@ -47,10 +47,10 @@ inline char* format_hex(char* out, std::uint32_t value, int digits, bool upper_c
   // Fill from the last digit, two at a time; once the value runs out the digits are zeros.
   int i = length;
   for (; i >= 2; i -= 2) {
-    std::memcpy(out + i - 2, pairs + 2 * (value & 0xFFu), 2);
+    std::memcpy(out + i - 2, pairs + 2 * std::size_t{value & 0xFFu}, 2);
     value >>= 8;
   }
-  if (i == 1) out[0] = pairs[2 * (value & 0xFu) + 1];
+  if (i == 1) out[0] = pairs[2 * std::size_t{value & 0xFu} + 1];
   return out + length;
 }
 

@@ -32,23 +32,21 @@ constexpr std::uint64_t needs_a_look(std::uint64_t word) {
   return (word - ones * 11) & ~word & tops;
 }
 
-/// The `count` characters at `in` (1 to 7) as one little-endian word, zero above them; reads
-/// nothing else. Two overlapping loads cover any count from 2 to 7.
+/// The `count` characters at `in`, from one to two `Part`s of them, as one little-endian word
+/// from two loads that overlap, zero above them; reads nothing else.
+template <typename Part>
+std::uint64_t load_overlapping(const char* in, std::size_t count) {
+  Part low;
+  Part high;
+  std::memcpy(&low, in, sizeof low);
+  std::memcpy(&high, in + count - sizeof high, sizeof high);
+  return low | (std::uint64_t{high} << (8 * (count - sizeof high)));
+}
+
+/// The `count` characters at `in` (1 to 7) as one little-endian word, zero above them.
 std::uint64_t load_short(const char* in, std::size_t count) {
-  if (count >= 4) {
-    std::uint32_t low;
-    std::uint32_t high;
-    std::memcpy(&low, in, 4);
-    std::memcpy(&high, in + count - 4, 4);
-    return low | (std::uint64_t{high} << (8 * (count - 4)));
-  }
-  if (count >= 2) {
-    std::uint16_t low;
-    std::uint16_t high;
-    std::memcpy(&low, in, 2);
-    std::memcpy(&high, in + count - 2, 2);
-    return low | (std::uint64_t{high} << (8 * (count - 2)));
-  }
+  if (count >= 4) return load_overlapping<std::uint32_t>(in, count);
+  if (count >= 2) return load_overlapping<std::uint16_t>(in, count);
   return static_cast<unsigned char>(in[0]);
 }
 

@@ -17,14 +17,7 @@ void HexWriter::move_to(std::int32_t address) {
 }
 
 void HexWriter::add_bytes(std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const std::size_t room = record_buffer_.size() - static_cast<std::size_t>(record_count_);
-    const std::size_t taken = std::min(room, bytes.size());
-    std::copy_n(bytes.begin(), taken, record_buffer_.begin() + record_count_);
-    record_count_ += static_cast<int>(taken);
-    bytes = bytes.subspan(taken);
-    if (record_count_ == 16) hex_flush_record();
-  }
+  add_to_record(bytes, record_buffer_, record_count_, [this] { hex_flush_record(); });
 }
 
 void HexWriter::finish() {

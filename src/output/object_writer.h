@@ -70,6 +70,20 @@ class ObjectWriter {
   std::uint8_t* room_end_ = nullptr;
 };
 
+/// Adds `bytes` to a record of up to N bytes that holds `count` of them already, calling
+/// `flush` each time the record is full; `flush` writes the record and empties it.
+template <std::size_t N, class Flush>
+void add_to_record(std::span<const std::uint8_t> bytes, std::array<std::uint8_t, N>& record,
+                   int& count, Flush flush) {
+  while (!bytes.empty()) {
+    const std::size_t taken = std::min(N - static_cast<std::size_t>(count), bytes.size());
+    std::copy_n(bytes.begin(), taken, record.begin() + count);
+    count += static_cast<int>(taken);
+    bytes = bytes.subspan(taken);
+    if (static_cast<std::size_t>(count) == N) flush();
+  }
+}
+
 /// What every format's writer shares: the sink that it writes to, held from open to close, and
 /// the bytes that take_byte and put_byte store, which reach the format as runs of consecutive
 /// addresses. A call before open or after close reaches no sink and does nothing; each format

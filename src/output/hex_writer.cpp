@@ -1,7 +1,5 @@
 #include "output/hex_writer.h"
 
-#include <algorithm>
-
 #include "base/text_sink.h"
 
 namespace tarvik {

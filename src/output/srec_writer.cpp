@@ -1,7 +1,5 @@
 #include "output/srec_writer.h"
 
-#include <algorithm>
-
 #include "base/text_sink.h"
 #include "output/format_registry.h"
 

@@ -4,7 +4,8 @@
 
 namespace tarvik {
 
-TextSink::TextSink(std::FILE* file, bool owns_file) : file_(file), owns_file_(owns_file) {
+TextSink::TextSink(std::FILE* file, bool owns_file)
+    : file_(file), flush_at_(file != nullptr ? flush_threshold : SIZE_MAX), owns_file_(owns_file) {
   // Capacity for a full block and a row or record past it, so that the buffer of a file sink
   // is never copied while it grows; it is filled (and cleared once) only as far as it is used.
   buffer_.reserve(flush_threshold + 256);
@@ -60,6 +61,7 @@ bool TextSink::close() {
   if (std::ferror(file_)) failed_ = true;
   if (owns_file_ && std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  flush_at_ = SIZE_MAX;
   return !failed_;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,18 @@ inline constexpr std::array<char, 512> hex_pairs_lower = hex_pairs(hex_digits_lo
 inline char* put_hex_pair(char* out, std::uint8_t byte) {
   std::memcpy(out, hex_pairs_upper.data() + 2 * std::size_t{byte}, 2);
   return out + 2;
+}
+
+/// Writes each of `bytes` as two upper-case hexadecimal digits at `out` and adds it to `sum`;
+/// returns the position after them. A full record passes a span of fixed size, whose loop the
+/// compiler unrolls.
+template <std::size_t Extent>
+char* put_hex_pairs(char* out, std::span<const std::uint8_t, Extent> bytes, std::uint32_t& sum) {
+  for (const std::uint8_t byte : bytes) {
+    out = put_hex_pair(out, byte);
+    sum += byte;
+  }
+  return out;
 }
 
 /// Writes `value` in hexadecimal at `out` with at least `digits` digits, zero-padded, like
@@ -90,7 +103,7 @@ class TextSink {
   /// Takes the characters written from the last reserve() up to `end`.
   void commit(const char* end) {
     size_ = static_cast<std::size_t>(end - buffer_.data());
-    if (file_ != nullptr && size_ >= flush_threshold) flush();
+    if (size_ >= flush_at_) flush();
   }
   /// Writes `value` in hexadecimal with at least `digits` digits, zero-padded, like "%0*X"/"%0*x".
   void put_hex(std::uint32_t value, int digits, bool upper_case);
@@ -118,6 +131,8 @@ class TextSink {
   void make_room(std::size_t count);
 
   std::FILE* file_ = nullptr;
+  /// flush_threshold while there is a file to write to; a memory sink never flushes.
+  std::size_t flush_at_ = SIZE_MAX;
   bool owns_file_ = false;
   bool closed_ = false;
   bool failed_ = false;

@@ -36,11 +36,9 @@ void HexWriter::hex_flush_record() {
   end = format_hex(end, record_address_, 4, true);
   end = put_hex_pair(end, 0);
   std::uint32_t sum = count + ((record_address_ >> 8) & 0xFFu) + (record_address_ & 0xFFu);
-  for (std::size_t i = 0; i < count; ++i) {
-    const std::uint8_t data = record_buffer_[i];
-    end = put_hex_pair(end, data);
-    sum += data;
-  }
+  end = count == record_buffer_.size()
+            ? put_hex_pairs(end, std::span<const std::uint8_t, 16>(record_buffer_), sum)
+            : put_hex_pairs(end, std::span<const std::uint8_t>(record_buffer_.data(), count), sum);
   end = put_hex_pair(end, static_cast<std::uint8_t>(0u - sum));
   *end++ = '\n';
   out().commit(end);

@@ -73,11 +73,10 @@ void SrecWriter::srec_flush_record() {
     end = put_hex_pair(end, address_byte);
     sum += address_byte;
   }
-  for (int i = 0; i < record_count_; ++i) {
-    const std::uint8_t data = record_buffer_[static_cast<std::size_t>(i)];
-    end = put_hex_pair(end, data);
-    sum += data;
-  }
+  const auto count = static_cast<std::size_t>(record_count_);
+  end = count == record_buffer_.size()
+            ? put_hex_pairs(end, std::span<const std::uint8_t, 32>(record_buffer_), sum)
+            : put_hex_pairs(end, std::span<const std::uint8_t>(record_buffer_.data(), count), sum);
   end = put_hex_pair(end, static_cast<std::uint8_t>(~sum));
   *end++ = '\n';
   out().commit(end);

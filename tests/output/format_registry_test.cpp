@@ -76,6 +76,7 @@ TEST(FormatRegistry, LongRunsComeOutAsSingleBytesWould) {
   std::string byte_text;
   std::string hex_text;
   std::string tdr_text;
+  std::string srec_text = "S0030000FC\n";
   for (const Piece& piece : pieces) {
     for (int i = 0; i < piece.count; ++i) {
       byte_text += printed("%04x: %02x\n", piece.address + static_cast<unsigned>(i),
@@ -96,11 +97,23 @@ TEST(FormatRegistry, LongRunsComeOutAsSingleBytesWould) {
       hex_text += printed("%02X\n", (0u - sum) & 0xFFu);
       if (count == 16) tdr_text += "\n";
     }
+    for (int first = 0; first < piece.count; first += 32) {
+      const int count = std::min(32, piece.count - first);
+      const unsigned address = piece.address + static_cast<unsigned>(first);
+      srec_text += printed("S1%02X%04X", static_cast<unsigned>(count) + 3, address);
+      unsigned sum = static_cast<unsigned>(count) + 3 + (address >> 8) + (address & 0xFFu);
+      for (int i = first; i < first + count; ++i) {
+        srec_text += printed("%02X", static_cast<unsigned>(i) & 0xFFu);
+        sum += static_cast<unsigned>(i) & 0xFFu;
+      }
+      srec_text += printed("%02X\n", ~sum & 0xFFu);
+    }
   }
+  srec_text += "S9030000FC\n";
   hex_text += ":00000001FF\n";
   tdr_text += "\n";  // the last piece ends in a partial line
   const std::pair<std::size_t, const std::string*> expected[] = {
-      {0, &hex_text}, {1, &tdr_text}, {2, &byte_text}};
+      {0, &hex_text}, {1, &tdr_text}, {2, &byte_text}, {4, &srec_text}};
   for (const auto& [index, text] : expected) {
     const auto writer = output_formats[index].create();
     EXPECT_EQ(testing::play(*writer, output_formats[index].name, std::nullopt, steps), *text)

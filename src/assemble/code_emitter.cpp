@@ -32,7 +32,7 @@ inline MapSpan map_span(std::int64_t from, std::int64_t last) {
 
 }  // namespace
 
-void CodeEmitter::mark_used(std::int32_t count) {
+void CodeEmitter::mark_used_across(std::int32_t count) {
   // Only addresses 0..0xFFFF have a bit in the map; others are neither tested nor marked.
   const std::int64_t first = std::max<std::int64_t>(location_counter, 0);
   const std::int64_t last =
@@ -81,6 +81,12 @@ void CodeEmitter::overlap(std::uint32_t address) {
 bool CodeEmitter::overlaps(std::vector<std::uint64_t>& used, std::int32_t address,
                            std::int32_t count) {
   if (count <= 0) return false;
+  if (const auto [word, bits] = bits_in_one_word(static_cast<std::uint32_t>(address), count);
+      bits != 0) {
+    if ((used[word] & bits) != 0) return true;
+    used[word] |= bits;
+    return false;
+  }
   // The addresses that mark_used tests and marks: those of 0..0xFFFF.
   const std::int64_t first = std::max<std::int64_t>(address, 0);
   const std::int64_t last = std::min<std::int64_t>(std::int64_t{address} + count - 1, 0xFFFF);
@@ -100,7 +106,8 @@ void CodeEmitter::put_code_word(std::int32_t value) {
 }
 
 void CodeEmitter::put_code_string(std::string_view text) {
-  for (const char c : text) put_code_byte(static_cast<unsigned char>(c));
+  // Each character's code is its byte, 128..255 included.
+  put_code_bytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
 }
 
 void CodeEmitter::set_object_address(std::int32_t address) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -50,9 +51,19 @@ class CodeEmitter {
   void put_code_byte(std::int32_t value) {
     if (state_.current_pass == Pass::emit) {
       keep_line_byte(value);
-      if (!output_stopped_) writer_.put_byte(value);
+      if (!output_stopped_) writer_.take_byte(value);
     } else if (keep_first_pass_bytes_) {
       keep_line_byte(value);
+    }
+  }
+  /// put_code_byte for each of `bytes`, in order, with one copy for the listing and one for
+  /// the object writer.
+  void put_code_bytes(std::span<const std::uint8_t> bytes) {
+    if (state_.current_pass == Pass::emit) {
+      keep_line_bytes(bytes);
+      if (!output_stopped_) writer_.take_bytes(bytes);
+    } else if (keep_first_pass_bytes_) {
+      keep_line_bytes(bytes);
     }
   }
   /// Bits 15..8, then bits 7..0.
@@ -94,8 +105,41 @@ class CodeEmitter {
       line_bytes_cut_ = true;
     }
   }
-  /// Marks the `count` addresses from the counter as covered; fatal at one covered already.
-  void mark_used(std::int32_t count);
+  void keep_line_bytes(std::span<const std::uint8_t> bytes) {
+    const std::size_t kept = std::min(bytes.size(), line_bytes_capacity - line_bytes_count_);
+    std::copy_n(bytes.begin(), kept, line_bytes_.begin() + line_bytes_count_);
+    line_bytes_count_ += kept;
+    if (kept < bytes.size()) line_bytes_cut_ = true;
+  }
+  /// Marks the `count` addresses (at least one) from the counter as covered; fatal at one
+  /// covered already. Inline for a line's run inside one word of the map and free, which is
+  /// almost every line.
+  void mark_used(std::int32_t count) {
+    const auto first = static_cast<std::uint32_t>(location_counter);
+    if (const auto [word, bits] = bits_in_one_word(first, count); bits != 0 && fillers_) {
+      if ((used_map_[word] & bits) == 0) {
+        used_map_[word] |= bits;
+        std::fill_n(&fillers_[first], count, Filler{state_.line_number, state_.source_file});
+        return;
+      }
+    }
+    mark_used_across(count);
+  }
+  /// The word of the map and its bits for the `count` addresses from `first`, where they are
+  /// at least one, all in 0..0xFFFF and all in one word; bits 0 for any other run.
+  struct MapBits {
+    std::size_t word;
+    std::uint64_t bits;
+  };
+  static MapBits bits_in_one_word(std::uint32_t first, std::int32_t count) {
+    const std::uint32_t low = first & 63u;
+    // A count of 0 or below wraps to far above 64 - low.
+    const std::uint32_t last_offset = static_cast<std::uint32_t>(count) - 1u;
+    if (first > 0xFFFFu || last_offset >= 64u - low) return {0, 0};
+    return {first >> 6, (~std::uint64_t{0} >> (63u - last_offset)) << low};
+  }
+  /// mark_used for any run: over words of the map, beyond 0xFFFF, or onto a covered address.
+  void mark_used_across(std::int32_t count);
   [[noreturn]] void location_beyond_16_bits();
   /// One bit for each address of 0..0xFFFF, 64 addresses to a word, so that a line's bytes
   /// are tested and marked a word at a time.

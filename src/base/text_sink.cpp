@@ -1,10 +1,13 @@
 #include "base/text_sink.h"
 
+#include <algorithm>
+
 namespace tarvik {
 
-TextSink::TextSink(std::FILE* file, bool owns_file) : file_(file), owns_file_(owns_file) {
-  // Room for a full block and a row or record past it, so that the buffer of a file sink
-  // does not grow while it fills.
+TextSink::TextSink(std::FILE* file, bool owns_file)
+    : file_(file), flush_at_(file != nullptr ? flush_threshold : SIZE_MAX), owns_file_(owns_file) {
+  // Capacity for a full block and a row or record past it, so that the buffer of a file sink
+  // is never copied while it grows; it is filled (and cleared once) only as far as it is used.
   buffer_.reserve(flush_threshold + 256);
 }
 
@@ -35,10 +38,18 @@ void TextSink::put_decimal(std::int32_t value) {
   while (length > 0) put(text[--length]);
 }
 
+void TextSink::make_room(std::size_t count) {
+  // Doubling keeps a memory sink's growth linear in what it holds; a file sink's buffer stops
+  // at its block and what a row adds past it.
+  std::size_t size = std::max(buffer_.size() * 2, std::size_t{256});
+  if (file_ != nullptr) size = std::min(size, flush_threshold + 256);
+  buffer_.resize(std::max(size, size_ + count));
+}
+
 void TextSink::flush() {
-  if (file_ == nullptr || buffer_.empty()) return;
-  if (std::fwrite(buffer_.data(), 1, buffer_.size(), file_) != buffer_.size()) failed_ = true;
-  buffer_.clear();
+  if (file_ == nullptr || size_ == 0) return;
+  if (std::fwrite(buffer_.data(), 1, size_, file_) != size_) failed_ = true;
+  size_ = 0;
 }
 
 bool TextSink::close() {
@@ -50,6 +61,7 @@ bool TextSink::close() {
   if (std::ferror(file_)) failed_ = true;
   if (owns_file_ && std::fclose(file_) != 0) failed_ = true;
   file_ = nullptr;
+  flush_at_ = SIZE_MAX;
   return !failed_;
 }
 

@@ -12,16 +12,17 @@ void ByteWriter::move_to(std::int32_t address) {
   current_address_ = static_cast<std::uint32_t>(address);
 }
 
-void ByteWriter::add_byte(std::int32_t value) {
-  // The line is laid out here and handed to the sink in one write.
-  char text[8 + 2 + 2 + 1];
-  char* end = format_hex(text, current_address_, 4, false);
-  *end++ = ':';
-  *end++ = ' ';
-  end = format_hex(end, static_cast<std::uint32_t>(value) & 0xFFu, 2, false);
-  *end++ = '\n';
-  out().write({text, static_cast<std::size_t>(end - text)});
-  ++current_address_;
+void ByteWriter::add_bytes(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    // The line is laid out in the sink's room.
+    char* end = format_hex(out().reserve(8 + 2 + 2 + 1), current_address_, 4, false);
+    *end++ = ':';
+    *end++ = ' ';
+    end = format_hex(end, byte, 2, false);
+    *end++ = '\n';
+    out().commit(end);
+    ++current_address_;
+  }
 }
 
 void ByteWriter::finish() {}

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,7 @@ class ByteWriter final : public SinkWriter {
  private:
   void start(std::string_view format_name, const std::optional<std::string>& argument) override;
   void move_to(std::int32_t address) override;
-  void add_byte(std::int32_t value) override;
+  void add_bytes(std::span<const std::uint8_t> bytes) override;
   void finish() override;
   std::uint32_t current_address_ = 0;
 };

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ class HexWriter final : public SinkWriter {
  private:
   void start(std::string_view format_name, const std::optional<std::string>& argument) override;
   void move_to(std::int32_t address) override;
-  void add_byte(std::int32_t value) override;
+  void add_bytes(std::span<const std::uint8_t> bytes) override;
   void finish() override;
   /// Writes the pending bytes as one data record and moves `record_address_` past them.
   void hex_flush_record();

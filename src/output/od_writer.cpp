@@ -16,15 +16,17 @@ void OdWriter::move_to(std::int32_t address) {
   current_address_ = static_cast<std::uint32_t>(address);
 }
 
-void OdWriter::add_byte(std::int32_t value) {
-  if (address_pending_ || line_count_ == 16) {
-    od_dump_line();
-    address_pending_ = false;
-    line_count_ = 0;
-    line_address_ = current_address_;
+void OdWriter::add_bytes(std::span<const std::uint8_t> bytes) {
+  for (const std::uint8_t byte : bytes) {
+    if (address_pending_ || line_count_ == 16) {
+      od_dump_line();
+      address_pending_ = false;
+      line_count_ = 0;
+      line_address_ = current_address_;
+    }
+    line_buffer_[static_cast<std::size_t>(line_count_++)] = byte;
+    ++current_address_;
   }
-  line_buffer_[static_cast<std::size_t>(line_count_++)] = static_cast<std::uint8_t>(value);
-  ++current_address_;
 }
 
 void OdWriter::finish() {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,7 @@ class OdWriter final : public SinkWriter {
  private:
   void start(std::string_view format_name, const std::optional<std::string>& argument) override;
   void move_to(std::int32_t address) override;
-  void add_byte(std::int32_t value) override;
+  void add_bytes(std::span<const std::uint8_t> bytes) override;
   void finish() override;
   /// Writes the bytes of `line_buffer_` as one line; nothing when there are none.
   void od_dump_line();

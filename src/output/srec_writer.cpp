@@ -42,12 +42,12 @@ void SrecWriter::move_to(std::int32_t address) {
   record_address_ = static_cast<std::uint32_t>(address) + address_offset_;
 }
 
-void SrecWriter::add_byte(std::int32_t value) {
-  record_buffer_[static_cast<std::size_t>(record_count_++)] = static_cast<std::uint8_t>(value);
-  if (record_count_ == 32) {
+void SrecWriter::add_bytes(std::span<const std::uint8_t> bytes) {
+  // A full record moves the next one's address past it.
+  add_to_record(bytes, record_buffer_, record_count_, [this] {
     srec_flush_record();
     record_address_ += 32u;
-  }
+  });
 }
 
 void SrecWriter::finish() {
@@ -59,31 +59,27 @@ void SrecWriter::srec_flush_record() {
   const SrecLayout& layout = layout_of(srec_variant_);
   // The byte count covers the address, the data and the checksum.
   const auto byte_count = static_cast<std::uint32_t>(record_count_ + layout.address_bytes + 1);
-  // The record is laid out here and handed to the sink in one write.
-  char text[2 + 2 + 2 * 4 + 2 * 32 + 2 + 1];
+  // The record is laid out in the sink's room.
+  char* const text = out().reserve(2 + 2 + 2 * 4 + 2 * 32 + 2 + 1);
   char* end = text;
-  const auto two_digits = [&end](std::uint32_t value) {
-    end = put_hex_pair(end, static_cast<std::uint8_t>(value));
-  };
   *end++ = 'S';
   *end++ = layout.data_type;
-  two_digits(byte_count);
+  end = put_hex_pair(end, static_cast<std::uint8_t>(byte_count));
   std::uint32_t sum = byte_count;
   // The address field holds only as many bytes as the variant has: a larger sum of address and
   // offset is cut to them, in the field and in the checksum alike.
   for (int i = layout.address_bytes - 1; i >= 0; --i) {
-    const std::uint32_t address_byte = (record_address_ >> (8 * i)) & 0xFFu;
-    two_digits(address_byte);
+    const auto address_byte = static_cast<std::uint8_t>(record_address_ >> (8 * i));
+    end = put_hex_pair(end, address_byte);
     sum += address_byte;
   }
-  for (int i = 0; i < record_count_; ++i) {
-    const std::uint8_t data = record_buffer_[static_cast<std::size_t>(i)];
-    two_digits(data);
-    sum += data;
-  }
-  two_digits(~sum & 0xFFu);
+  const auto count = static_cast<std::size_t>(record_count_);
+  end = count == record_buffer_.size()
+            ? put_hex_pairs(end, std::span<const std::uint8_t, 32>(record_buffer_), sum)
+            : put_hex_pairs(end, std::span<const std::uint8_t>(record_buffer_.data(), count), sum);
+  end = put_hex_pair(end, static_cast<std::uint8_t>(~sum));
   *end++ = '\n';
-  out().write({text, static_cast<std::size_t>(end - text)});
+  out().commit(end);
   record_count_ = 0;
 }
 

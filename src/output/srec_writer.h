@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,7 +18,7 @@ class SrecWriter final : public SinkWriter {
   /// The fifth character of `format_name` (srec2, srec3, srec4) chooses the address width.
   void start(std::string_view format_name, const std::optional<std::string>& argument) override;
   void move_to(std::int32_t address) override;
-  void add_byte(std::int32_t value) override;
+  void add_bytes(std::span<const std::uint8_t> bytes) override;
   void finish() override;
   /// Writes the pending bytes as one data record; `record_address_` is left as it is.
   void srec_flush_record();

@@ -18,30 +18,32 @@ void TdrWriter::move_to(std::int32_t address) {
   current_address_ = static_cast<std::uint32_t>(address);
 }
 
-void TdrWriter::add_byte(std::int32_t value) {
+void TdrWriter::add_bytes(std::span<const std::uint8_t> bytes) {
   TextSink& sink = out();
-  if (address_pending_) {
-    // A new address ends the current line here, even one that is already complete: that
-    // leaves an empty line between a full line and the next address's line.
-    if (line_slots_left_ != no_line_yet) sink.put('\n');
-    address_pending_ = false;
-    line_slots_left_ = 15;
-    write_line_head();
-  } else if (line_slots_left_ == 15) {
-    write_line_head();
+  for (const std::uint8_t byte : bytes) {
+    if (address_pending_) {
+      // A new address ends the current line here, even one that is already complete: that
+      // leaves an empty line between a full line and the next address's line.
+      if (line_slots_left_ != no_line_yet) sink.put('\n');
+      address_pending_ = false;
+      line_slots_left_ = 15;
+      write_line_head();
+    } else if (line_slots_left_ == 15) {
+      write_line_head();
+    }
+    const char field[] = {hex_digits_lower[byte >> 4], hex_digits_lower[byte & 0xFu], ' '};
+    sink.write({field, sizeof field});
+    if (line_slots_left_ == 0) {
+      sink.put('\n');
+      line_slots_left_ = 15;
+    } else {
+      // Bytes that arrive before any address never start a line and count down without end;
+      // the count wraps rather than overflows.
+      line_slots_left_ =
+          static_cast<std::int32_t>(static_cast<std::uint32_t>(line_slots_left_) - 1u);
+    }
+    ++current_address_;
   }
-  const auto byte = static_cast<std::uint32_t>(value) & 0xFFu;
-  const char field[] = {hex_digits_lower[byte >> 4], hex_digits_lower[byte & 0xFu], ' '};
-  sink.write({field, sizeof field});
-  if (line_slots_left_ == 0) {
-    sink.put('\n');
-    line_slots_left_ = 15;
-  } else {
-    // Bytes that arrive before any address never start a line and count down without end;
-    // the count wraps rather than overflows.
-    line_slots_left_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(line_slots_left_) - 1u);
-  }
-  ++current_address_;
 }
 
 void TdrWriter::finish() {

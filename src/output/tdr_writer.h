@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,7 +16,7 @@ class TdrWriter final : public SinkWriter {
  private:
   void start(std::string_view format_name, const std::optional<std::string>& argument) override;
   void move_to(std::int32_t address) override;
-  void add_byte(std::int32_t value) override;
+  void add_bytes(std::span<const std::uint8_t> bytes) override;
   void finish() override;
   /// `line_slots_left_` before the first line has begun; no line ever counts down to it.
   static constexpr std::int32_t no_line_yet = -666;

@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/diagnostics.h"
 #include "base/text_sink.h"
+#include "output/hex_writer.h"
 #include "output/object_writer.h"
 
 namespace tarvik {
@@ -58,6 +60,46 @@ TEST_F(EmitterFixture, LineBufferKeepsTheFirst1024BytesButTheWriterGetsAll) {
   EXPECT_EQ(writer.events.size(), 1100u);
   ASSERT_EQ(emitter.line_bytes().size(), 1024u);
   EXPECT_EQ(emitter.line_bytes()[1023], 1023 & 0xFF);
+}
+
+// A run of bytes at once (a string of .db) leaves the listing, the object and the writer's
+// stored bytes as one byte at a time does: over the 1024 the listing keeps and over the room
+// the writer stores before it lays bytes out.
+TEST(CodeEmitterRuns, ARunOfBytesIsLikeOneByteAtATime) {
+  for (const std::size_t length : {std::size_t{1}, std::size_t{255}, std::size_t{256},
+                                   std::size_t{257}, std::size_t{1024}, std::size_t{1100}}) {
+    std::string text(length, '\0');
+    for (std::size_t i = 0; i < length; ++i) text[i] = static_cast<char>(i * 7 + 0x80);
+    const auto emitted = [&text](bool whole) {
+      RunState state;
+      state.current_pass = Pass::emit;
+      TextSink err;
+      Diagnostics diag{state, err};
+      TextSink object;
+      HexWriter writer;
+      writer.open(object, "hex", std::nullopt);
+      CodeEmitter emitter{state, diag, writer};
+      emitter.set_object_address(0x2000);
+      emitter.put_code_byte(0x11);
+      if (whole) {
+        emitter.put_code_string(text);
+      } else {
+        for (const char c : text) emitter.put_code_byte(static_cast<unsigned char>(c));
+      }
+      std::string listed(emitter.line_bytes().begin(), emitter.line_bytes().end());
+      const bool cut = emitter.line_bytes_cut();
+      writer.close();
+      return std::tuple(listed, cut, object.text());
+    };
+    const auto [listed, cut, object] = emitted(true);
+    EXPECT_EQ(emitted(true), emitted(false)) << length;
+    EXPECT_EQ(listed.size(), std::min<std::size_t>(length + 1, 1024)) << length;
+    EXPECT_EQ(cut, length + 1 > 1024) << length;
+    // Sixteen bytes to a record of 44 characters, and the end record.
+    EXPECT_EQ(object.size(),
+              (length + 1) / 16 * 44 + ((length + 1) % 16 ? 12 + (length + 1) % 16 * 2 : 0) + 12)
+        << length;
+  }
 }
 
 TEST_F(EmitterFixture, AdvanceMovesOnlyForPositiveCounts) {
@@ -135,6 +177,12 @@ TEST(CodeEmitterOverlap, FindsTheFirstAddressCoveredTwiceAcrossWordBoundaries) {
       {0x2105, 1, 0x2000, 300, 0x2105},    // a later word of a long range
       {0xFFC0, 63, 0xFF00, 0xC1, 0xFFC0},  // the top word of the map
       {0x0000, 1, 0x0001, 0x3F, -1},       // the rest of the first word
+      // Runs inside one word, the common line: before, onto the start, into the middle.
+      {0x2010, 4, 0x200C, 4, -1},
+      {0x2010, 4, 0x200D, 4, 0x2010},
+      {0x2010, 4, 0x2012, 3, 0x2012},
+      {0x2010, 4, 0x2014, 3, -1},
+      {0xFFFE, 1, 0xFFFD, 2, 0xFFFE},  // the last address that can hold a byte
   };
   for (const Row& row : rows) {
     RunState state;

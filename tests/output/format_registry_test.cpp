@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/text_sink.h"
 #include "output/writer_script.h"
@@ -46,6 +50,74 @@ TEST(FormatRegistry, RowsInOrderWithTheirWriterAndMessages) {
     EXPECT_EQ(testing::play(*writer, format.name, std::nullopt,
                             {testing::at(0x2000), testing::byte(0x41)}),
               rows[index].one_byte);
+  }
+}
+
+// Runs longer than the bytes a writer stores before it lays them out, split at every place by
+// address changes and single bytes: each format writes them as the plain rule for one byte at
+// a time says, checked here against a layout made with snprintf.
+TEST(FormatRegistry, LongRunsComeOutAsSingleBytesWould) {
+  const auto printed = [](const char* format, unsigned a, unsigned b = 0) {
+    char text[32];
+    const int length = std::snprintf(text, sizeof text, format, a, b);
+    return std::string(text, static_cast<std::size_t>(length));
+  };
+  // 700 bytes from 0x2000, one at 0x3000, 300 from 0x4000: values 0..255 repeating.
+  struct Piece {
+    unsigned address;
+    int count;
+  };
+  const Piece pieces[] = {{0x2000, 700}, {0x3000, 1}, {0x4000, 300}};
+  std::vector<testing::Step> steps;
+  for (const Piece& piece : pieces) {
+    steps.push_back(testing::at(static_cast<std::int32_t>(piece.address)));
+    steps.push_back(testing::run(0, piece.count));
+  }
+  std::string byte_text;
+  std::string hex_text;
+  std::string tdr_text;
+  std::string srec_text = "S0030000FC\n";
+  for (const Piece& piece : pieces) {
+    for (int i = 0; i < piece.count; ++i) {
+      byte_text += printed("%04x: %02x\n", piece.address + static_cast<unsigned>(i),
+                           static_cast<unsigned>(i) & 0xFFu);
+    }
+    if (!tdr_text.empty()) tdr_text += "\n";
+    for (int first = 0; first < piece.count; first += 16) {
+      const int count = std::min(16, piece.count - first);
+      const unsigned address = piece.address + static_cast<unsigned>(first);
+      hex_text += printed(":%02X%04X00", static_cast<unsigned>(count), address);
+      unsigned sum = static_cast<unsigned>(count) + (address >> 8) + (address & 0xFFu);
+      tdr_text += printed("%06x: ", address + 0x10000u);
+      for (int i = first; i < first + count; ++i) {
+        hex_text += printed("%02X", static_cast<unsigned>(i) & 0xFFu);
+        tdr_text += printed("%02x ", static_cast<unsigned>(i) & 0xFFu);
+        sum += static_cast<unsigned>(i) & 0xFFu;
+      }
+      hex_text += printed("%02X\n", (0u - sum) & 0xFFu);
+      if (count == 16) tdr_text += "\n";
+    }
+    for (int first = 0; first < piece.count; first += 32) {
+      const int count = std::min(32, piece.count - first);
+      const unsigned address = piece.address + static_cast<unsigned>(first);
+      srec_text += printed("S1%02X%04X", static_cast<unsigned>(count) + 3, address);
+      unsigned sum = static_cast<unsigned>(count) + 3 + (address >> 8) + (address & 0xFFu);
+      for (int i = first; i < first + count; ++i) {
+        srec_text += printed("%02X", static_cast<unsigned>(i) & 0xFFu);
+        sum += static_cast<unsigned>(i) & 0xFFu;
+      }
+      srec_text += printed("%02X\n", ~sum & 0xFFu);
+    }
+  }
+  srec_text += "S9030000FC\n";
+  hex_text += ":00000001FF\n";
+  tdr_text += "\n";  // the last piece ends in a partial line
+  const std::pair<std::size_t, const std::string*> expected[] = {
+      {0, &hex_text}, {1, &tdr_text}, {2, &byte_text}, {4, &srec_text}};
+  for (const auto& [index, text] : expected) {
+    const auto writer = output_formats[index].create();
+    EXPECT_EQ(testing::play(*writer, output_formats[index].name, std::nullopt, steps), *text)
+        << output_formats[index].name;
   }
 }
 

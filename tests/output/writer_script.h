@@ -47,7 +47,15 @@ inline std::string play(ObjectWriter& writer, std::string_view format_name,
     if (step.is_address) {
       writer.set_address(step.value);
     } else {
-      for (int i = 0; i < step.count; ++i) writer.put_byte(step.value + i);
+      // A run comes as the assembler sends its bytes, through take_byte; a single byte through
+      // the virtual put_byte, as a writer that wraps another passes it on.
+      for (int i = 0; i < step.count; ++i) {
+        if (step.count > 1) {
+          writer.take_byte(step.value + i);
+        } else {
+          writer.put_byte(step.value + i);
+        }
+      }
     }
   }
   writer.close();

@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "assemble/assembly.h"
 #include "assemble/recording_writer.h"
 #include "base/text_sink.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 namespace {
@@ -33,7 +35,13 @@ struct Outcome {
 /// errors in the gnu form.
 enum class Reporting { plain, plain_with_records, going_on };
 
-Outcome assemble(const std::string& source, bool use_record, Reporting reporting) {
+/// The files that a source includes, by name.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
+Outcome assemble(const std::string& source, bool use_record, Reporting reporting,
+                 const Files& files = {}) {
+  MemoryIncludes includes;
+  for (const auto& [name, text] : files) includes.add(name, text);
   test::RecordingWriter writer;
   TextSink listing;
   TextSink diagnostics;
@@ -41,6 +49,7 @@ Outcome assemble(const std::string& source, bool use_record, Reporting reporting
   Outcome outcome;
   Assembly assembly(source, writer, &listing, diagnostics);
   assembly.set_statement_record(use_record);
+  assembly.set_include_resolver(&includes);
   if (reporting != Reporting::plain) assembly.record_diagnostics(outcome.records);
   assembly.write_symbols_to(symbols);
   if (reporting == Reporting::going_on) {
@@ -61,6 +70,7 @@ struct Row {
   const char* name;
   std::string source;
   bool recorded;  ///< Whether the record serves the second pass at all.
+  Files files = {};
 };
 
 std::vector<Row> rows() {
@@ -229,6 +239,34 @@ std::vector<Row> rows() {
        "\tmov a, #late * 8\n"
        "late:\tsjmp late\n",
        true},
+      // Included files, nested and in a block taken, define names (in the symbol file by
+      // their files) and make bytes; a line of the main source after them is parsed again.
+      {"included_files",
+       "\t.include \"defs.inc\"\n"
+       "start:\tmov a, #VALUE\n"
+       "\tacall sub\n"
+       "\t.include \"code.inc\"\n"
+       "\tmov a, #done + 2\n"
+       "\t.if FAST\n"
+       "\t.include \"fast.inc\"\n"
+       "\t.else\n"
+       "\t.include \"slow.inc\"\n"
+       "\t.endif\n"
+       "\tmov a, #done + 1\n"
+       "done:\tsjmp start\n",
+       true,
+       {{"defs.inc", "\t.equ VALUE, 12h\n; registers\n\t.flag LED, P1.0\n\t.equ FAST, 1\n"},
+        {"code.inc", "sub:\tsetb LED\n\tmov r0, #VALUE + 1\n\t.include \"nested.inc\"\n\tret"},
+        {"nested.inc", "inner:\tnop\n\t.db \"xy\", VALUE\n"},
+        {"fast.inc", "\tinc a\n"}}},
+      // Lines of included files that the second pass parses again, at their place in their
+      // file: a name defined further down, a value out of range reported in the file's name.
+      {"lines_of_included_files_parsed_again",
+       "\t.include \"code.inc\"\n"
+       "later:\tnop\n",
+       true,
+       {{"code.inc", "\tsjmp later\n\tmov a, #later + 1\n\t.include \"more.inc\"\n\tnop\n"},
+        {"more.inc", "\tmov r1, #later\n\tmov a, #later * 8"}}},
       {"a_block_that_stays_open",
        "\tnop\n"
        "\t.if 1\n"
@@ -272,8 +310,8 @@ TEST(StatementRecord, SecondPassSaysAndWritesWhatParsingAgainDoes) {
          {Reporting::plain, Reporting::plain_with_records, Reporting::going_on}) {
       SCOPED_TRACE(std::string(row.name) + ", reporting " +
                    std::to_string(static_cast<int>(reporting)));
-      const Outcome parsed = assemble(row.source, false, reporting);
-      const Outcome recorded = assemble(row.source, true, reporting);
+      const Outcome parsed = assemble(row.source, false, reporting, row.files);
+      const Outcome recorded = assemble(row.source, true, reporting, row.files);
       expect_same(parsed, recorded);
       EXPECT_EQ(parsed.recorded_lines, 0u);
       EXPECT_EQ(recorded.recorded_lines > 0, row.recorded);

@@ -19,11 +19,11 @@ namespace tarvik {
 
 namespace {
 
-// Whether a source may hold a directive that ends the record of statements (.include or a
-// macro's): a period with one of their words after it. A source that holds
-// none keeps no record of its tokens in the first pass, as its second pass writes from the
-// statement record; where something else ends that record (a .flag on a name that is no
-// flag, a line too long for it), the second pass scans the text again.
+// Whether a source may hold a directive that ends the record of statements (a macro's): a
+// period with one of their words after it. A source that holds none keeps no record of its
+// tokens in the first pass, as its second pass writes from the statement record; where
+// something else ends that record (a .flag on a name that is no flag, a line too long for
+// it, a macro's directive in an included file), the second pass scans the text again.
 bool may_end_statement_record(std::string_view source) {
   for (std::size_t at = source.find('.'); at != std::string_view::npos; at = source.find('.', at)) {
     ++at;
@@ -31,13 +31,19 @@ bool may_end_statement_record(std::string_view source) {
     std::size_t end = at;
     while (end < source.size() && is_name_char(source[end])) ++end;
     const std::string_view word = source.substr(at, end - at);
-    // Their words have three to seven letters (irp to include): most words after a period,
-    // .db and .dw among them, are turned away before the lookup.
-    if (word.size() < 3 || word.size() > 7) continue;
-    const SourceDirective directive = find_source_directive(word);
-    if (directive != SourceDirective::none && directive != SourceDirective::if_block &&
-        directive != SourceDirective::else_block && directive != SourceDirective::endif_block) {
-      return true;
+    // Their words have three to five letters (irp to macro): most words after a period, .db
+    // and .dw among them, are turned away before the lookup.
+    if (word.size() < 3 || word.size() > 5) continue;
+    switch (find_source_directive(word)) {
+      case SourceDirective::macro:
+      case SourceDirective::end_macro:
+      case SourceDirective::local:
+      case SourceDirective::repeat:
+      case SourceDirective::repeat_items:
+      case SourceDirective::exit_macro:
+        return true;
+      default:
+        break;
     }
   }
   return false;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -515,6 +516,13 @@ class Parser {
     /// Its lines are not listed: the line it stands for is, as written.
     bool unlisted = false;
   };
+  /// Whether the line being read stands in the main source or in a file that it includes,
+  /// rather than in an expansion.
+  bool reading_files() const {
+    return frames_.empty() ||
+           std::none_of(frames_.begin(), frames_.end(),
+                        [](const SourceFrame& frame) { return frame.expansion || frame.in_place; });
+  }
   // A deque: the names of the frames outside stay where they are while frames come and go.
   std::deque<SourceFrame> frames_;
   std::size_t in_place_frames_ = 0;

@@ -21,11 +21,13 @@ namespace tarvik {
 /// The words are names (TK_IDENT) in any case; parse_directive has shifted the period.
 std::int32_t Parser::parse_source_directive() {
   const SymbolEntry* word = peek_value().symbol;
-  // What .include and the macro directives read is more than a row of the record holds; a
-  // conditional's line is a row of its own, and so is each line it passes over.
+  // What the macro directives read is more than a row of the record holds; the .include
+  // line and a conditional's are rows of their own, and so is each line of the file and each
+  // line that a false condition passes over.
   const ConditionalWord conditional = conditional_word(word->name);
-  if (conditional == ConditionalWord::none) stop_recording();
-  if (find_source_directive(word->name) == SourceDirective::include) {
+  const bool include = find_source_directive(word->name) == SourceDirective::include;
+  if (conditional == ConditionalWord::none && !include) stop_recording();
+  if (include) {
     shift();
     if (peek() != TK_STRING) syntax_error();
     // The text lives in the lexer only until the next token is read.
@@ -175,6 +177,8 @@ void Parser::leave_included_file() {
   // The end of the included file was the lookahead; the including file's next token is not
   // read yet.
   forget_lookahead();
+  // The including file's next line begins here.
+  if (recording_) line_cursor_ = lexer_.mark();
 }
 
 }  // namespace tarvik

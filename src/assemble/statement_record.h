@@ -18,12 +18,18 @@ enum class SymbolKind : std::uint8_t;
 /// Why the second pass then says and writes exactly what parsing every line again would:
 ///
 /// - Only a first pass that reports nothing keeps a usable record (Assembly::run_passes),
-///   with the warnings off (they look at what the second pass parses), and with no macro or
-///   .include anywhere: either ends the recording, and the second pass parses every line, as
-///   it always did. A first pass with errors (a run that goes on after them) never uses a
+///   with the warnings off (they look at what the second pass parses), and with no macro
+///   anywhere: a macro's directive ends the recording, and the second pass parses every line,
+///   as it always did. A first pass with errors (a run that goes on after them) never uses a
 ///   record. Of a program whose first pass runs again (relocatable segments, generic jumps
 ///   made long), the record is the last attempt's, the one whose second pass runs: each
 ///   attempt begins a record of its own.
+/// - An included file's lines are rows like the main source's, each with its file, which the
+///   second pass takes as the file the line stands in (the file that its definitions name,
+///   and whose name the diagnostics of a line parsed again give): the second pass reads the
+///   same files in the same order. A line of an included file that is parsed again is read
+///   from its own text, at its cursor; the .include line itself is never parsed again, which
+///   would open the file a second time (were it to need that, the recording ends).
 /// - An .if, .else or .endif line is a row without bytes, and so is each line that a false
 ///   condition passes over (listed without its address, as passing over lists it): the
 ///   second pass takes every decision of the first (Conditionals replays them), so the rows
@@ -96,6 +102,7 @@ struct StatementRecord {
   std::uint8_t text_length = 0;
   std::uint8_t flags = 0;
   std::uint8_t fixup_count = 0;
+  std::uint16_t file = 0;  ///< The file whose text holds the line: 0 for the main source.
 };
 
 /// An operand that is one name, not yet defined where the first pass read it: what the second

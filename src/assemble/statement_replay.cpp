@@ -12,6 +12,7 @@
 #include "assemble/value_checks.h"
 #include "base/diagnostics.h"
 #include "scan/lexer.h"
+#include "scan/source_files.h"
 #include "scan/symbol_table.h"
 
 namespace tarvik {
@@ -111,17 +112,23 @@ void Parser::record_intel_definition(SymbolEntry& name, std::int32_t value, Symb
 }
 
 void Parser::record_line(std::int32_t count) {
-  // An included file, an expansion or a macro's definition reads lines that the record does
-  // not hold: from here on the second pass parses again, as it always did.
+  // An expansion or a macro's definition reads lines that the record does not hold: from here
+  // on the second pass parses again, as it always did. An included file's lines are rows.
   const std::string_view source = lexer_.source_text();
   const auto offset = static_cast<std::size_t>(line_text_.data() - source.data());
-  if (line_work_ || !macros_.empty() || !frames_.empty() ||
+  const bool includes = line_work_ && pending_include_ != nullptr;
+  const bool parsed_again =
+      line_spoilt_ || line_unknowns_ != 0 || !line_fixups_.empty() || emitter_.line_bytes_cut();
+  if ((line_work_ && !includes) || !macros_.empty() || !reading_files() ||
       source.size() > std::numeric_limits<std::uint32_t>::max() ||
-      line_text_.size() > std::numeric_limits<std::uint8_t>::max()) {
+      line_text_.size() > std::numeric_limits<std::uint8_t>::max() ||
+      // The .include line, parsed again, would open its file a second time.
+      (parsed_again && includes)) {
     stop_recording();
     return;
   }
   StatementRecord row;
+  row.file = state_.source_file;
   row.text_offset = static_cast<std::uint32_t>(offset);
   row.text_length = static_cast<std::uint8_t>(line_text_.size());
   row.line = state_.line_number;
@@ -154,12 +161,13 @@ void Parser::record_line(std::int32_t count) {
 
 void Parser::record_passed_over_line(std::string_view text) {
   const std::string_view source = lexer_.source_text();
-  if (!frames_.empty() || source.size() > std::numeric_limits<std::uint32_t>::max() ||
+  if (!reading_files() || source.size() > std::numeric_limits<std::uint32_t>::max() ||
       text.size() > std::numeric_limits<std::uint8_t>::max()) {
     stop_recording();
     return;
   }
   StatementRecord row;
+  row.file = state_.source_file;
   row.text_offset = static_cast<std::uint32_t>(text.data() - source.data());
   row.text_length = static_cast<std::uint8_t>(text.size());
   row.line = state_.line_number;
@@ -219,6 +227,11 @@ void Parser::replay_statement_record() {
   bool first = true;
   for (std::size_t i = 0; i < record_.lines.size(); ++i) {
     const StatementRecord& row = record_.lines[i];
+    // The file that defines a name on the line, and that the diagnostics of a line parsed
+    // again name.
+    state_.source_file = row.file;
+    state_.source_name =
+        row.file == 0 ? std::string_view() : std::string_view(files_.file(row.file).name);
     if ((row.flags & StatementRecord::reparse) != 0) {
       // Read again from where the line begins, as the pass that parses every line would
       // arrive there: the lookahead not yet read, the stack account after the lines above.
@@ -262,7 +275,8 @@ void Parser::replay_statement_record() {
         (row.flags & StatementRecord::fixups) != 0 ? fixed.data() : next_byte;
     for (std::uint16_t k = 0; k < row.byte_count; ++k) emitter_.put_code_byte(bytes[k]);
     next_byte += row.byte_count;
-    list_statement(source.substr(row.text_offset, row.text_length),
+    const std::string_view text = row.file == 0 ? source : files_.file(row.file).text;
+    list_statement(text.substr(row.text_offset, row.text_length),
                    (row.flags & StatementRecord::show_address) != 0);
     emitter_.advance_location(row.count);
     emitter_.clear_line_bytes();

@@ -202,6 +202,7 @@ void Lexer::rewind() {
 
 Lexer::Cursor Lexer::mark() const {
   Cursor cursor;
+  cursor.source = source_;
   cursor.position = position_;
   cursor.tokens = tokens_met_.size();
   cursor.numbers = numbers_met_.size();
@@ -216,7 +217,10 @@ Lexer::Cursor Lexer::mark() const {
 
 void Lexer::seek(const Cursor& cursor) {
   // After a newline the next line starts where reading stands, and its first token, read
-  // from the record, sets where it begins and what it holds.
+  // from the record, sets where it begins and what it holds. Only that line is read from
+  // here: the files that included its file are not gone back to.
+  source_ = cursor.source;
+  frames_.clear();
   position_ = cursor.position;
   line_start_ = cursor.position;
   token_start_ = cursor.position;

@@ -126,6 +126,7 @@ class Lexer final : public SourcePosition {
   /// `position`, nothing of it is read, and no token's value is left that the next line's
   /// tokens do not set.
   struct Cursor {
+    std::string_view source;  ///< The text being read: the main source or an included file.
     std::size_t position = 0;
     std::size_t tokens = 0;
     std::size_t numbers = 0;
@@ -138,8 +139,8 @@ class Lexer final : public SourcePosition {
   };
   /// In the first pass: the place reached, with the record's counts as the replay's.
   Cursor mark() const;
-  /// In the second pass: replays from `cursor`, which mark() gave in the first pass of the
-  /// main source.
+  /// In the second pass: replays from `cursor`, which mark() gave in the first pass, in the
+  /// main source or in a file that it includes.
   void seek(const Cursor& cursor);
 
   /// Next character 0..255, or -1 at the end of the input; recorded in the capture.

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "assemble/assembly.h"
 #include "assemble/recording_writer.h"
 #include "base/text_sink.h"
+#include "scan/source_files.h"
 
 namespace tarvik {
 namespace {
@@ -35,8 +37,13 @@ struct Outcome {
 /// errors in the gnu form.
 enum class Reporting { plain, plain_with_records, going_on };
 
+/// The files that a source includes, by name.
+using Files = std::vector<std::pair<std::string, std::string>>;
+
 Outcome assemble(const std::string& source, bool use_record, Reporting reporting,
-                 Syntax syntax = Syntax::standard) {
+                 const Files& files = {}, Syntax syntax = Syntax::standard) {
+  MemoryIncludes includes;
+  for (const auto& [name, text] : files) includes.add(name, text);
   test::RecordingWriter writer;
   TextSink listing;
   TextSink diagnostics;
@@ -44,6 +51,7 @@ Outcome assemble(const std::string& source, bool use_record, Reporting reporting
   Outcome outcome;
   Assembly assembly(source, writer, &listing, diagnostics);
   assembly.set_statement_record(use_record);
+  assembly.set_include_resolver(&includes);
   assembly.set_syntax(syntax);
   if (reporting != Reporting::plain) assembly.record_diagnostics(outcome.records);
   assembly.write_symbols_to(symbols);
@@ -65,6 +73,7 @@ struct Row {
   const char* name;
   std::string source;
   bool recorded;  ///< Whether the record serves the second pass at all.
+  Files files = {};
   Syntax syntax = Syntax::standard;
 };
 
@@ -234,6 +243,34 @@ std::vector<Row> rows() {
        "\tmov a, #late * 8\n"
        "late:\tsjmp late\n",
        true},
+      // Included files, nested and in a block taken, define names (in the symbol file by
+      // their files) and make bytes; a line of the main source after them is parsed again.
+      {"included_files",
+       "\t.include \"defs.inc\"\n"
+       "start:\tmov a, #VALUE\n"
+       "\tacall sub\n"
+       "\t.include \"code.inc\"\n"
+       "\tmov a, #done + 2\n"
+       "\t.if FAST\n"
+       "\t.include \"fast.inc\"\n"
+       "\t.else\n"
+       "\t.include \"slow.inc\"\n"
+       "\t.endif\n"
+       "\tmov a, #done + 1\n"
+       "done:\tsjmp start\n",
+       true,
+       {{"defs.inc", "\t.equ VALUE, 12h\n; registers\n\t.flag LED, P1.0\n\t.equ FAST, 1\n"},
+        {"code.inc", "sub:\tsetb LED\n\tmov r0, #VALUE + 1\n\t.include \"nested.inc\"\n\tret"},
+        {"nested.inc", "inner:\tnop\n\t.db \"xy\", VALUE\n"},
+        {"fast.inc", "\tinc a\n"}}},
+      // Lines of included files that the second pass parses again, at their place in their
+      // file: a name defined further down, a value out of range reported in the file's name.
+      {"lines_of_included_files_parsed_again",
+       "\t.include \"code.inc\"\n"
+       "later:\tnop\n",
+       true,
+       {{"code.inc", "\tsjmp later\n\tmov a, #later + 1\n\t.include \"more.inc\"\n\tnop\n"},
+        {"more.inc", "\tmov r1, #later\n\tmov a, #later * 8"}}},
       {"a_block_that_stays_open",
        "\tnop\n"
        "\t.if 1\n"
@@ -282,7 +319,9 @@ std::vector<Row> rows() {
        " PUBLIC SUB\n"
        " END START\n"
        " NOP\n",
-       true, Syntax::intel},
+       true,
+       {},
+       Syntax::intel},
       {"intel_checks_that_fail_on_later_names",
        " ORG 100H\n"
        " SJMP FAR\n"
@@ -297,19 +336,25 @@ std::vector<Row> rows() {
        "OTHER EQU 900H\n"
        " ORG 200H\n"
        "FAR: RET\n",
-       true, Syntax::intel},
+       true,
+       {},
+       Syntax::intel},
       {"intel_generic_jumps_made_long",
        " JMP FAR\n"
        " CALL FAR\n"
        " DS 3000\n"
        "FAR: RET\n",
-       true, Syntax::intel},
+       true,
+       {},
+       Syntax::intel},
       // A register declared again has its new value above the line in the second pass.
       {"intel_a_register_declared_again",
        " MOV A,P1\n"
        "P1 DATA 80H\n"
        " MOV A,P1\n",
-       false, Syntax::intel},
+       false,
+       {},
+       Syntax::intel},
       // With its own value, it reads the same above the line and below it.
       {"intel_a_register_declared_with_its_own_value",
        " MOV A,P1\n"
@@ -317,14 +362,18 @@ std::vector<Row> rows() {
        " MOV A,P1\n"
        "TR2 BIT 0C8H.2\n"
        " SETB TR2\n",
-       true, Syntax::intel},
+       true,
+       {},
+       Syntax::intel},
       {"intel_register_banks_and_aliases",
        " MOV A,AR0\n"
        " USING 1\n"
        " MOV A,AR0\n"
        "CNT EQU R7\n"
        " DJNZ CNT,$\n",
-       false, Syntax::intel},
+       false,
+       {},
+       Syntax::intel},
       {"intel_code_segment_origins",
        " CSEG AT 100H\n"
        "START: SJMP NEXT\n"
@@ -335,14 +384,18 @@ std::vector<Row> rows() {
        " ORG 20H\n"
        " CSEG\n"
        " DW NEXT\n",
-       true, Syntax::intel},
+       true,
+       {},
+       Syntax::intel},
       {"intel_segments",
        " NOP\n"
        " DSEG AT 30H\n"
        "X: DS 1\n"
        " CSEG AT 10H\n"
        " MOV X,A\n",
-       false, Syntax::intel},
+       false,
+       {},
+       Syntax::intel},
       {"intel_controls_and_conditions",
        " NOP\n"
        "$NOLIST\n"
@@ -351,7 +404,9 @@ std::vector<Row> rows() {
        " IF 0\n"
        " NOP\n"
        " ENDIF\n",
-       false, Syntax::intel},
+       false,
+       {},
+       Syntax::intel},
   };
 }
 
@@ -379,8 +434,8 @@ TEST(StatementRecord, SecondPassSaysAndWritesWhatParsingAgainDoes) {
          {Reporting::plain, Reporting::plain_with_records, Reporting::going_on}) {
       SCOPED_TRACE(std::string(row.name) + ", reporting " +
                    std::to_string(static_cast<int>(reporting)));
-      const Outcome parsed = assemble(row.source, false, reporting, row.syntax);
-      const Outcome recorded = assemble(row.source, true, reporting, row.syntax);
+      const Outcome parsed = assemble(row.source, false, reporting, row.files, row.syntax);
+      const Outcome recorded = assemble(row.source, true, reporting, row.files, row.syntax);
       expect_same(parsed, recorded);
       EXPECT_EQ(parsed.recorded_lines, 0u);
       EXPECT_EQ(recorded.recorded_lines > 0, row.recorded);
@@ -425,7 +480,7 @@ TEST(StatementRecord, IntelChecksOfTheSecondPassKeepTheirLines) {
     return std::string_view(candidate.name) == "intel_checks_that_fail_on_later_names";
   });
   ASSERT_NE(row, all.end());
-  const Outcome recorded = assemble(row->source, true, Reporting::going_on, Syntax::intel);
+  const Outcome recorded = assemble(row->source, true, Reporting::going_on, {}, Syntax::intel);
   std::vector<int> lines;
   for (const DiagnosticRecord& record : recorded.records) lines.push_back(record.line);
   EXPECT_EQ(lines, (std::vector<int>{2, 3, 4, 5, 6, 7}));

@@ -624,7 +624,11 @@ bool Parser::take_control_line() {
     }
   }
   if (!control && line[at] != '#') {
-    if (!macros_.has_defines()) return false;
+    // The line that the names made is read as it stands: a definition that names itself, or
+    // one that names it back, would otherwise replace it without end.
+    if (!macros_.has_defines() || (!frames_.empty() && frames_.back().defines_replaced)) {
+      return false;
+    }
     // A line that names a #define name is read as its text makes it, in its place.
     std::string substituted = macros_.substitute_defines(line, diag_);
     if (substituted == line) return false;

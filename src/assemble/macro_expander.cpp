@@ -692,7 +692,8 @@ void Parser::enter_expansion(std::string_view text, std::string_view what, int c
     frames_.push_back(SourceFrame{true, std::string(state_.source_name),
                                   enclosing != nullptr ? enclosing->macro : std::string(what),
                                   enclosing != nullptr ? enclosing->origin : std::string(),
-                                  state_.source_name, state_.source_file, true, unlisted});
+                                  state_.source_name, state_.source_file, true, unlisted,
+                                  what == "#define"});
     ++in_place_frames_;
     lexer_.enter_source(text);
     // Its diagnostics name the line as written, in its own source.

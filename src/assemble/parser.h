@@ -515,6 +515,9 @@ class Parser {
     bool in_place = false;
     /// Its lines are not listed: the line it stands for is, as written.
     bool unlisted = false;
+    /// Its text is a line whose #define names are replaced already, as far as they go: its
+    /// lines are not searched for them again.
+    bool defines_replaced = false;
   };
   /// Whether the line being read stands in the main source or in a file that it includes,
   /// rather than in an expansion.

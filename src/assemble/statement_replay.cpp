@@ -114,16 +114,21 @@ void Parser::record_intel_definition(SymbolEntry& name, std::int32_t value, Symb
 void Parser::record_line(std::int32_t count) {
   // An expansion or a macro's definition reads lines that the record does not hold: from here
   // on the second pass parses again, as it always did. An included file's lines are rows.
+  if (line_work_ || !macros_.empty() || !frames_.empty()) [[unlikely]] {
+    const bool includes = line_work_ && pending_include_ != nullptr;
+    const bool parsed_again =
+        line_spoilt_ || line_unknowns_ != 0 || !line_fixups_.empty() || emitter_.line_bytes_cut();
+    // The .include line, parsed again, would open its file a second time.
+    if ((line_work_ && !includes) || !macros_.empty() || !reading_files() ||
+        (parsed_again && includes)) {
+      stop_recording();
+      return;
+    }
+  }
   const std::string_view source = lexer_.source_text();
   const auto offset = static_cast<std::size_t>(line_text_.data() - source.data());
-  const bool includes = line_work_ && pending_include_ != nullptr;
-  const bool parsed_again =
-      line_spoilt_ || line_unknowns_ != 0 || !line_fixups_.empty() || emitter_.line_bytes_cut();
-  if ((line_work_ && !includes) || !macros_.empty() || !reading_files() ||
-      source.size() > std::numeric_limits<std::uint32_t>::max() ||
-      line_text_.size() > std::numeric_limits<std::uint8_t>::max() ||
-      // The .include line, parsed again, would open its file a second time.
-      (parsed_again && includes)) {
+  if (source.size() > std::numeric_limits<std::uint32_t>::max() ||
+      line_text_.size() > std::numeric_limits<std::uint8_t>::max()) {
     stop_recording();
     return;
   }

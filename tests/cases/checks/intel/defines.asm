@@ -18,3 +18,10 @@ BASE    EQU 40H                 ; BYTES:
 #define BAD(1) 1                ; ERROR: #define BAD: a parameter is not a name
 #define TWICE_OVER TWICE_OVER TWICE_OVER
         DB TWICE_OVER           ; ERROR: #define names make a line longer than 65536 characters
+; A line that the names make is read as it stands, not searched for them once more: names
+; that lead back to themselves stop after 32 rounds of replacing.
+#define GROWS(a) (GROWS(a)+1)
+        DB GROWS(1)             ; ERROR: syntax error
+#define PING PONG+1
+#define PONG PING
+        DB PING                 ; ERROR: Undefined symbol PING

@@ -119,7 +119,8 @@ def main():
     print()
     print("Scaling (median wall time per line, hyperfine):")
     per_line = {}
-    for name in ("scale_10k", "scale_100k", "scale_1m"):
+    # The dense sources define a symbol on 78 lines in 100: the symbol table at its largest.
+    for name in ("scale_10k", "scale_100k", "scale_1m", "dense_10k", "dense_1m"):
         if name not in scale:
             continue
         m = scale[name]["median"]
@@ -135,13 +136,6 @@ def main():
     if "scale_10k" in per_line and "scale_1m" in per_line:
         g = per_line["scale_1m"] / per_line["scale_10k"]
         print("  growth 10k -> 1m:   %.2f x   goal <= 1.3: %s" % (g, verdict(g <= 1.3)))
-    # The dense sources define a symbol on 78 lines in 100: the symbol table at its largest.
-    for name in ("dense_10k", "dense_1m"):
-        if name in scale:
-            m = scale[name]["median"]
-            per_line[name] = m / lines[name]
-            print("  %-12s %9d lines %10.2f ms %9.1f ns/line" % (name, lines[name], m * 1e3,
-                                                                  per_line[name] * 1e9))
     if "dense_10k" in per_line and "dense_1m" in per_line:
         g = per_line["dense_1m"] / per_line["dense_10k"]
         print("  growth 10k -> 1m, dense: %.2f x   goal <= 1.3: %s" % (g, verdict(g <= 1.3)))

@@ -35,11 +35,16 @@ class CodeEmitter {
   /// Address of the first byte of the statement being assembled.
   std::int32_t location_counter = start_address;
 
+  /// Whether the second pass marks the addresses it fills and reports the first one filled
+  /// twice (it does unless told otherwise): a pass whose lines are known to lie apart, as the
+  /// statement record shows of its lines, needs no map.
+  void check_overlaps(bool check) { checks_overlaps_ = check; }
+
   /// Moves the counter by a line's byte count: marks and checks overlap in the second pass,
   /// then enforces the 16-bit limit in both passes. Inline: every line passes here.
   void advance_location(std::int32_t count) {
     if (count > 0) {
-      if (state_.current_pass == Pass::emit) mark_used(count);
+      if (state_.current_pass == Pass::emit && checks_overlaps_) mark_used(count);
       location_counter = static_cast<std::int32_t>(static_cast<std::uint32_t>(location_counter) +
                                                    static_cast<std::uint32_t>(count));
     }
@@ -147,6 +152,7 @@ class CodeEmitter {
   std::array<std::uint8_t, line_bytes_capacity> line_bytes_{};
   std::size_t line_bytes_count_ = 0;
   bool output_stopped_ = false;
+  bool checks_overlaps_ = true;
   bool keep_first_pass_bytes_ = false;
   bool line_bytes_cut_ = false;
 

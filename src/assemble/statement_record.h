@@ -135,9 +135,9 @@ struct StatementRecords {
   BlockList<StatementRecord> lines;
   std::vector<std::uint8_t> bytes;
   BlockList<RecordedDefinition> definitions;
-  std::vector<OperandFixup> fixups;
+  BlockList<OperandFixup> fixups;
   /// Where each line to be parsed again begins, in order.
-  std::vector<Lexer::Cursor> cursors;
+  BlockList<Lexer::Cursor> cursors;
 };
 
 }  // namespace tarvik

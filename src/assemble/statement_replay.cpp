@@ -151,7 +151,7 @@ void Parser::record_line(std::int32_t count) {
       // A fixup that fails its check, or whose name stays undefined, is parsed again.
       row.flags |= StatementRecord::fixups;
       row.fixup_count = static_cast<std::uint8_t>(line_fixups_.size());
-      record_.fixups.insert(record_.fixups.end(), line_fixups_.begin(), line_fixups_.end());
+      for (const OperandFixup& fixup : line_fixups_) record_.fixups.push_back(fixup);
       record_.cursors.push_back(line_cursor_);
     }
     row.byte_count = static_cast<std::uint16_t>(bytes.size());
@@ -222,13 +222,18 @@ void Parser::replay_statement_record() {
   emitter_.keep_first_pass_bytes(false);
   refresh_values_final();
   if (state_.syntax == Syntax::intel) start_intel_pass();
+  // The record's lines lie apart (statement_record_usable). A run that ends at its first
+  // fatal error places every line of this pass where the first pass placed it, so that no
+  // overlap is left to find; one that goes on after it may place the lines after it
+  // elsewhere, and keeps the map.
+  if (!recover_) emitter_.check_overlaps(false);
 
   const std::string_view source = lexer_.source_text();
   const std::uint8_t* next_byte = record_.bytes.data();
   std::size_t next_definition = 0;
   std::size_t next_fixup = 0;
   std::array<std::uint8_t, CodeEmitter::line_bytes_capacity> fixed{};
-  const Lexer::Cursor* cursor = record_.cursors.data();
+  std::size_t next_cursor = 0;
   bool first = true;
   for (std::size_t i = 0; i < record_.lines.size(); ++i) {
     const StatementRecord& row = record_.lines[i];
@@ -240,7 +245,7 @@ void Parser::replay_statement_record() {
     if ((row.flags & StatementRecord::reparse) != 0) {
       // Read again from where the line begins, as the pass that parses every line would
       // arrive there: the lookahead not yet read, the stack account after the lines above.
-      lexer_.seek(*cursor++);
+      lexer_.seek(record_.cursors[next_cursor++]);
       lookahead_ = no_lookahead;
       depth_ = first ? 1 : 2;
       parse_any_line_or_recover();
@@ -248,7 +253,7 @@ void Parser::replay_statement_record() {
       continue;
     }
     if ((row.flags & StatementRecord::fixups) != 0) {
-      const Lexer::Cursor& line_start = *cursor++;
+      const Lexer::Cursor& line_start = record_.cursors[next_cursor++];
       std::copy_n(next_byte, row.byte_count, fixed.begin());
       if (!apply_fixups(row, std::span<std::uint8_t>(fixed.data(), row.byte_count), next_fixup)) {
         next_byte += row.byte_count;

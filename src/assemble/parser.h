@@ -285,6 +285,9 @@ class Parser {
   /// line has defined before, a SET name its new value, or a predefined register its own
   /// value; any other ends the recording.
   void record_intel_definition(SymbolEntry& name, std::int32_t value, SymbolKind kind);
+  /// Fills in `row`'s text (`text`, in the file being read), file, line and address; false,
+  /// with the recording ended, when its fields cannot hold them.
+  bool start_row(std::string_view text, StatementRecord& row);
   /// The first pass's row for a line that a false condition passed over, listed as `text`
   /// without an address.
   void record_passed_over_line(std::string_view text);

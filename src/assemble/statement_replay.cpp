@@ -125,19 +125,8 @@ void Parser::record_line(std::int32_t count) {
       return;
     }
   }
-  const std::string_view source = lexer_.source_text();
-  const auto offset = static_cast<std::size_t>(line_text_.data() - source.data());
-  if (source.size() > std::numeric_limits<std::uint32_t>::max() ||
-      line_text_.size() > std::numeric_limits<std::uint8_t>::max()) {
-    stop_recording();
-    return;
-  }
   StatementRecord row;
-  row.file = state_.source_file;
-  row.text_offset = static_cast<std::uint32_t>(offset);
-  row.text_length = static_cast<std::uint8_t>(line_text_.size());
-  row.line = state_.line_number;
-  row.address = emitter_.location_counter;
+  if (!start_row(line_text_, row)) return;
   row.count = count;
   row.flags = line_flags_;
   if (jump_choices_.size() != line_jumps_) row.flags |= StatementRecord::jump;
@@ -164,20 +153,29 @@ void Parser::record_line(std::int32_t count) {
   record_.lines.push_back(row);
 }
 
-void Parser::record_passed_over_line(std::string_view text) {
+bool Parser::start_row(std::string_view text, StatementRecord& row) {
+  // The row's text is a place in the file being read, which a row's fields must hold.
   const std::string_view source = lexer_.source_text();
-  if (!reading_files() || source.size() > std::numeric_limits<std::uint32_t>::max() ||
+  if (source.size() > std::numeric_limits<std::uint32_t>::max() ||
       text.size() > std::numeric_limits<std::uint8_t>::max()) {
     stop_recording();
-    return;
+    return false;
   }
-  StatementRecord row;
   row.file = state_.source_file;
   row.text_offset = static_cast<std::uint32_t>(text.data() - source.data());
   row.text_length = static_cast<std::uint8_t>(text.size());
   row.line = state_.line_number;
   row.address = emitter_.location_counter;
-  record_.lines.push_back(row);
+  return true;
+}
+
+void Parser::record_passed_over_line(std::string_view text) {
+  if (!reading_files()) {
+    stop_recording();
+    return;
+  }
+  StatementRecord row;
+  if (start_row(text, row)) record_.lines.push_back(row);
 }
 
 bool Parser::place_fixups(std::size_t byte_count) {

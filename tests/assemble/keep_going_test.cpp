@@ -22,6 +22,15 @@ AssembleResult assemble_with(const std::string& source, bool keep_going,
   return assemble_in_memory(source, options);
 }
 
+/// The editor form of an Intel-style program, as the page sends one.
+AssembleOptions intel_editor_options() {
+  AssembleOptions options;
+  options.diagnostic_form = DiagnosticForm::gnu;
+  options.file_name = "prog.a51";
+  options.syntax = Syntax::intel;
+  return options;
+}
+
 struct Place {
   int line;
   int column;
@@ -188,10 +197,7 @@ TEST(KeepGoing, FiftyErrorsThenHowManyMore) {
 }
 
 TEST(KeepGoing, IntelStyleLinesGoOnAsWell) {
-  AssembleOptions options;
-  options.diagnostic_form = DiagnosticForm::gnu;
-  options.file_name = "prog.a51";
-  options.syntax = Syntax::intel;
+  const AssembleOptions options = intel_editor_options();
   const AssembleResult r =
       assemble_in_memory("\tORG 0\n\tMVO A, #1\n\tSJMP STRAT\n\tSJMP STROT\n\tEND\n", options);
   expect_places(r, {{2, 2, "unknown instruction 'MVO'"},
@@ -237,10 +243,7 @@ TEST(KeepGoing, TenThousandErrorsStopTheRun) {
 // and a warning of the first pass hides no error of the second: each error below is reported,
 // and the run fails as the plain form's does.
 TEST(KeepGoing, ExpansionLinesAndFirstPassWarningsHideNoError) {
-  AssembleOptions options;
-  options.diagnostic_form = DiagnosticForm::gnu;
-  options.file_name = "prog.a51";
-  options.syntax = Syntax::intel;
+  const AssembleOptions options = intel_editor_options();
   const std::string put = "PUT MACRO N\n\tMOV R7,#N\n\tENDM\n";
   struct Case {
     std::string source;
